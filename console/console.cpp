@@ -1,0 +1,214 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "console/signals.h"
+#include "console/terminal.h"
+
+namespace {
+
+constexpr std::string_view badInputMessage = "Bad input. Input again: \n";
+constexpr int maxDiscarded = 30;
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+Console::Console(InputSource& input, OutputSink& output, bool colours)
+    : input_(input), output_(output), colours_(colours) {}
+
+void Console::printText(std::string_view text) {
+    if (wanted_ != shown_ && std::any_of(text.begin(), text.end(),
+                                         [](char c) { return !isWhitespace(c); })) {
+        showColourForVisibleText();
+    }
+    append(text);
+}
+
+void Console::printText(std::int64_t number) {
+    if (wanted_ != shown_) {
+        showColourForVisibleText();
+    }
+    char digits[24];
+    const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
+    append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void Console::setColour(ConsoleColour colour) { wanted_ = colour; }
+
+void Console::showColourForVisibleText() {
+    if (colours_) {
+        append(terminal::colourSequence(wanted_));
+    }
+    shown_ = wanted_;
+}
+
+void Console::append(std::string_view bytes) {
+    if (bytes.size() > outputBuffer_.size() - outputUsed_) {
+        sendBuffer();
+        if (bytes.size() > outputBuffer_.size()) {
+            output_.write(bytes.data(), bytes.size());
+            return;
+        }
+    }
+    std::memcpy(outputBuffer_.data() + outputUsed_, bytes.data(), bytes.size());
+    outputUsed_ += bytes.size();
+}
+
+void Console::sendBuffer() {
+    // A long table only comes here when the buffer fills, which is also where a Ctrl-C that
+    // arrived meanwhile gets noticed.
+    stopIfSignalled();
+    if (outputUsed_ > 0) {
+        const std::size_t used = outputUsed_;
+        outputUsed_ = 0;
+        output_.write(outputBuffer_.data(), used);
+    }
+}
+
+void Console::flush() { sendBuffer(); }
+
+void Console::finish() {
+    if (colours_ && shown_ != ConsoleColour::Normal) {
+        append(terminal::defaultForeground);
+    }
+    shown_ = wanted_ = ConsoleColour::Normal;
+    sendBuffer();
+}
+
+void Console::stopIfSignalled() {
+    if (const int signal = pendingSignal(); signal != 0) {
+        if (colours_ && shown_ != ConsoleColour::Normal) {
+            append(terminal::defaultForeground);
+        }
+        if (outputUsed_ > 0) {
+            const std::size_t used = outputUsed_;
+            outputUsed_ = 0;
+            try {
+                output_.write(outputBuffer_.data(), used);
+            } catch (const OutputError&) {
+                // Dying of the signal anyway; there is nobody left to tell.
+            }
+        }
+        dieOfSignal(signal);
+    }
+}
+
+bool Console::fillInput() {
+    if (inputEnded_) {
+        return false;
+    }
+    sendBuffer();
+    for (;;) {
+        const std::ptrdiff_t got = input_.read(inputBuffer_.data(), inputBuffer_.size());
+        if (got > 0) {
+            inputPos_ = 0;
+            inputEnd_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            // Once ended, always ended: a loop must not wait for input that cannot come.
+            inputEnded_ = true;
+            return false;
+        }
+        stopIfSignalled();
+    }
+}
+
+int Console::peekChar() {
+    if (inputPos_ == inputEnd_ && !fillInput()) {
+        return -1;
+    }
+    return static_cast<unsigned char>(inputBuffer_[inputPos_]);
+}
+
+void Console::skipWhitespace() {
+    for (int c = peekChar(); c >= 0 && isWhitespace(static_cast<char>(c)); c = peekChar()) {
+        takeChar();
+    }
+}
+
+bool Console::extractNumber(std::int32_t& target) {
+    flush();
+    skipWhitespace();
+    int c = peekChar();
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        takeChar();
+        c = peekChar();
+    }
+    if (!isDigit(c)) {
+        if (c < 0) {
+            throw EndOfInput{};
+        }
+        return false;
+    }
+    // The magnitude is gathered in 64 bits and stops growing once it is out of range; the
+    // remaining digits are still taken, so a long number is consumed whole.
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (; isDigit(c); c = peekChar()) {
+        if (magnitude <= limit) {
+            magnitude = magnitude * 10 + (c - '0');
+        }
+        takeChar();
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    target = static_cast<std::int32_t>(value);
+    return true;
+}
+
+void Console::readNumber(std::int32_t& target) {
+    while (!extractNumber(target)) {
+        reportBadInput();
+    }
+}
+
+void Console::readNumber(std::int32_t& target, const Acceptor& accept) {
+    std::int32_t value = 0;
+    while (!extractNumber(value) || !accept(value)) {
+        reportBadInput();
+    }
+    target = value;
+}
+
+void Console::reportBadInput() {
+    printText(badInputMessage);
+    flush();
+    for (int removed = 0; removed < maxDiscarded; ++removed) {
+        const int c = peekChar();
+        if (c < 0) {
+            break;
+        }
+        takeChar();
+        if (c == '\n') {
+            break;
+        }
+    }
+}
+
+bool Console::readWord(std::string& word) {
+    word.clear();
+    flush();
+    skipWhitespace();
+    for (int c = peekChar(); c >= 0 && !isWhitespace(static_cast<char>(c)); c = peekChar()) {
+        word.push_back(static_cast<char>(c));
+        takeChar();
+    }
+    return !word.empty();
+}
+
+void Console::skipChar() {
+    flush();
+    if (peekChar() >= 0) {
+        takeChar();
+    }
+}

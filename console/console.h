@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/colour.h"
+#include "console/streams.h"
+
+// Thrown by the number reads when the input has ended before a number could be read: the
+// dialogue cannot go on, and the menu loop treats it like the Exit choice.
+struct EndOfInput {};
+
+// The one console of the program: coloured text out, numbers, words and characters in.
+//
+// Output is gathered in one buffer that goes out before every read, when it fills up and
+// in finish(); never once per item. Input is read in order, and whatever one read leaves
+// unread is what the next read sees first, whichever helper makes it.
+class Console {
+public:
+    // Decides whether a number just read is acceptable; a rejected one is reported like
+    // bad input and read again.
+    using Acceptor = std::function<bool(std::int32_t)>;
+
+    // colours: whether to write escape sequences for setColour at all.
+    Console(InputSource& input, OutputSink& output, bool colours);
+
+    // Writes text byte for byte.
+    void printText(std::string_view text);
+    // Writes a number in decimal, with a leading '-' when negative and nothing else.
+    void printText(std::int64_t number);
+    // Makes colour apply to the text written after this call. On screen the change is made
+    // lazily, just before the next visible character, and only if it changes anything.
+    void setColour(ConsoleColour colour);
+
+    // Reads a whole number into target, reporting bad input and retrying until an
+    // extraction succeeds. Throws EndOfInput when the input ends first; target is written
+    // only by a successful extraction.
+    void readNumber(std::int32_t& target);
+    // As above, but also treats a number that accept refuses like bad input.
+    void readNumber(std::int32_t& target, const Acceptor& accept);
+    // One attempt at a number: skips whitespace, takes an optional sign and decimal digits.
+    // Returns false, with target untouched, when no digit follows the sign or the value is
+    // out of range (all of its digits are taken anyway). Throws EndOfInput when it fails
+    // because the input ended.
+    bool extractNumber(std::int32_t& target);
+    // Reports a failed read: prints "Bad input. Input again: " and a line end, then throws
+    // away pending input up to and including a line end, 30 characters at most.
+    void reportBadInput();
+    // Reads one whitespace-delimited word into word; the whitespace after it stays pending.
+    // Returns false, with word empty, when the input ends before a word starts.
+    bool readWord(std::string& word);
+    // Removes one pending character, whatever it is; waits for input only if none is pending.
+    void skipChar();
+
+    // Sends everything written so far.
+    void flush();
+    // Leaves the terminal in its default colour and sends everything; call once at the end.
+    void finish();
+
+private:
+    int peekChar();
+    void takeChar() { ++inputPos_; }
+    bool fillInput();
+    void skipWhitespace();
+    void append(std::string_view bytes);
+    void showColourForVisibleText();
+    void sendBuffer();
+    void stopIfSignalled();
+
+    InputSource& input_;
+    OutputSink& output_;
+    const bool colours_;
+    ConsoleColour wanted_ = ConsoleColour::Normal;
+    ConsoleColour shown_ = ConsoleColour::Normal;
+    bool inputEnded_ = false;
+    std::size_t inputPos_ = 0;
+    std::size_t inputEnd_ = 0;
+    std::size_t outputUsed_ = 0;
+    std::array<char, 4096> inputBuffer_{};
+    std::array<char, 64 * 1024> outputBuffer_{};
+};
+
+// Whether c is one of the six characters that separate words and numbers: space,
+// horizontal tab, line feed, vertical tab, form feed and carriage return.
+constexpr bool isWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}

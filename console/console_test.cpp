@@ -1,0 +1,224 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/test_support.h"
+
+namespace {
+
+// One number read with the retry loop, then a word read to show what stayed pending.
+struct NumberCase {
+    const char* name;
+    std::string input;
+    std::int32_t expected;
+    int messages;          // how often "Bad input. Input again: " is printed
+    std::string leftOver;  // the word the next readWord finds, "" at end of input
+};
+
+class ReadNumber : public testing::TestWithParam<NumberCase> {};
+
+int countMessages(const std::string& text) {
+    int count = 0;
+    for (auto at = text.find("Bad input. Input again: \n"); at != std::string::npos;
+         at = text.find("Bad input. Input again: \n", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_P(ReadNumber, ExtractsRetriesAndLeavesTheRestPending) {
+    const NumberCase& c = GetParam();
+    ScriptedDialogue dialogue(c.input);
+    std::int32_t value = -12345;
+    dialogue.console.readNumber(value);
+    EXPECT_EQ(value, c.expected);
+    EXPECT_EQ(countMessages(dialogue.text()), c.messages);
+    EXPECT_EQ(dialogue.text().size(), c.messages * std::string("Bad input. Input again: \n").size())
+        << "nothing but the message may be printed";
+    std::string word;
+    dialogue.console.readWord(word);
+    EXPECT_EQ(word, c.leftOver);
+}
+
+const std::string letters30(30, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, ReadNumber,
+    testing::Values(
+        NumberCase{"Plain", "42\n", 42, 0, ""}, NumberCase{"PlusSign", "+7\n", 7, 0, ""},
+        NumberCase{"MinusZero", "-0\n", 0, 0, ""}, NumberCase{"LeadingZeros", "007\n", 7, 0, ""},
+        NumberCase{"Smallest", "-2147483648\n", -2147483648, 0, ""},
+        NumberCase{"Largest", "2147483647\n", 2147483647, 0, ""},
+        NumberCase{"OneTooLargeFails", "2147483648\n5\n", 5, 1, ""},
+        NumberCase{"OneTooSmallFails", "-2147483649\n5\n", 5, 1, ""},
+        NumberCase{"ThirtyFiveDigitsAreConsumedWhole",
+                   std::string(35, '9') + "\n6\n", 6, 1, ""},
+        NumberCase{"HexPrefixStopsAtX", "0x1A\n", 0, 0, "x1A"},
+        NumberCase{"CommaStopsTheNumber", "1,000\n", 1, 0, ",000"},
+        NumberCase{"TrailingLetters", "12abc\n", 12, 0, "abc"},
+        NumberCase{"EmptyLinesAreSkipped", "\n\n \t\r\v\f 8\n", 8, 0, ""},
+        NumberCase{"BadLineDiscardsUpToLineEnd", "abc def\n3 next\n", 3, 1, "next"},
+        NumberCase{"ThirtyLettersOneMessage", letters30 + "\n4\n", 4, 1, ""},
+        NumberCase{"ThirtyOneLettersTwoMessages", letters30 + "b\n4\n", 4, 2, ""},
+        NumberCase{"FortyLettersTwoMessages", std::string(40, 'q') + "\n9\n", 9, 2, ""},
+        NumberCase{"SignAndThirtyLettersOneMessage", "-" + letters30 + "\n2\n", 2, 1, ""},
+        NumberCase{"LoneSign", "+\n1\n", 1, 1, ""},
+        NumberCase{"HighBytesAreNotWhitespace", "\xA0" "5\n6\n", 6, 1, ""},
+        NumberCase{"NulIsNotWhitespace", std::string("\0" "5\n6\n", 5), 6, 1, ""},
+        NumberCase{"NumberEndingAtEndOfInput", "77", 77, 0, ""}),
+    [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
+
+TEST(ConsoleInput, NumberReadAtEndOfInputThrowsAndLeavesTargetAlone) {
+    for (const std::string input : {"", "  \n\n", "-", "abc\n"}) {
+        ScriptedDialogue dialogue(input);
+        std::int32_t value = 99;
+        EXPECT_THROW(dialogue.console.readNumber(value), EndOfInput) << input;
+        EXPECT_EQ(value, 99);
+    }
+}
+
+TEST(ConsoleInput, AcceptorRejectionIsReportedAndReadAgain) {
+    ScriptedDialogue dialogue("5\n-1\n 7 \n");
+    std::int32_t value = 0;
+    dialogue.console.readNumber(value, [](std::int32_t v) { return v > 5; });
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(countMessages(dialogue.text()), 2);
+}
+
+TEST(ConsoleInput, PendingLineEndIsSkippedByWordAndTakenBySkipChar) {
+    ScriptedDialogue dialogue("5\nword\n6\nx");
+    std::int32_t value = 0;
+    std::string word;
+    dialogue.console.readNumber(value);
+    dialogue.console.readWord(word);
+    EXPECT_EQ(word, "word");
+    dialogue.console.readNumber(value);
+    const int readsBefore = dialogue.input.reads;
+    dialogue.console.skipChar();
+    EXPECT_EQ(dialogue.input.reads, readsBefore) << "the line end was pending: no wait";
+    dialogue.console.readWord(word);
+    EXPECT_EQ(word, "x");
+}
+
+TEST(ConsoleInput, WordsKeepEveryNonWhitespaceByte) {
+    const std::string script("a\0b \xff\xfe\tend", 10);
+    ScriptedDialogue dialogue(script);
+    std::string word;
+    ASSERT_TRUE(dialogue.console.readWord(word));
+    EXPECT_EQ(word, std::string("a\0b", 3));
+    ASSERT_TRUE(dialogue.console.readWord(word));
+    EXPECT_EQ(word, "\xff\xfe");
+    ASSERT_TRUE(dialogue.console.readWord(word));
+    EXPECT_EQ(word, "end");
+    EXPECT_FALSE(dialogue.console.readWord(word));
+    EXPECT_EQ(word, "");
+}
+
+TEST(ConsoleInput, SeveralNumbersOnOneLineFeedSeveralReadsWithoutWaiting) {
+    ScriptedDialogue dialogue("3 5 7\n");
+    std::int32_t a = 0, b = 0, c = 0;
+    dialogue.console.readNumber(a);
+    dialogue.console.printText("prompt\n");
+    dialogue.console.readNumber(b);
+    dialogue.console.readNumber(c);
+    EXPECT_EQ(a * 100 + b * 10 + c, 357);
+    EXPECT_EQ(dialogue.input.reads, 1);
+    EXPECT_EQ(dialogue.text(), "prompt\n");
+}
+
+TEST(ConsoleInput, EndedInputIsNeverAskedForAgain) {
+    ScriptedDialogue dialogue("");
+    std::string word;
+    EXPECT_FALSE(dialogue.console.readWord(word));
+    EXPECT_FALSE(dialogue.console.readWord(word));
+    dialogue.console.skipChar();
+    EXPECT_EQ(dialogue.input.reads, 1);
+}
+
+TEST(ConsoleOutput, EveryReadShowsTheOutputWrittenBeforeIt) {
+    ScriptedDialogue dialogue("1\nx\n");
+    std::int32_t value = 0;
+    std::string word;
+    dialogue.console.printText("first prompt\n");
+    dialogue.console.readNumber(value);
+    dialogue.console.printText("second prompt\n");
+    dialogue.console.readWord(word);
+    ASSERT_EQ(dialogue.input.outputSeenAtRead.size(), 2u);
+    EXPECT_EQ(dialogue.input.outputSeenAtRead[0], std::string("first prompt\n").size());
+    EXPECT_EQ(dialogue.input.outputSeenAtRead[1],
+              std::string("first prompt\nsecond prompt\n").size());
+}
+
+TEST(ConsoleOutput, ManyItemsGoOutInFewWrites) {
+    ScriptedDialogue dialogue("");
+    for (int i = 0; i < 100000; ++i) {
+        dialogue.console.printText(std::int64_t{i});
+        dialogue.console.printText(" ");
+    }
+    dialogue.console.finish();
+    EXPECT_LT(dialogue.output.writes, 20);
+    EXPECT_EQ(dialogue.output.text.substr(0, 12), "0 1 2 3 4 5 ");
+    EXPECT_EQ(dialogue.output.text.size(), 588890u);
+}
+
+TEST(ConsoleOutput, NumbersAreWrittenPlainly) {
+    ScriptedDialogue dialogue("");
+    for (std::int64_t n : {std::int64_t{0}, std::int64_t{-7}, std::int64_t{-2147483648},
+                           std::int64_t{4294967295}}) {
+        dialogue.console.printText(n);
+        dialogue.console.printText("|");
+    }
+    EXPECT_EQ(dialogue.text(), "0|-7|-2147483648|4294967295|");
+}
+
+TEST(ConsoleColours, ChangeIsWrittenOnlyBeforeVisibleTextAndOnlyWhenItDiffers) {
+    ScriptedDialogue dialogue("", true);
+    Console& console = dialogue.console;
+    console.printText("plain ");
+    console.setColour(ConsoleColour::Result);
+    console.printText(" \n");  // whitespace looks the same in any colour
+    console.printText(std::int64_t{1});
+    console.setColour(ConsoleColour::Normal);
+    console.printText(" ");
+    console.setColour(ConsoleColour::Result);
+    console.printText(std::int64_t{2});
+    console.setColour(ConsoleColour::Accent);
+    console.setColour(ConsoleColour::Banner);
+    console.printText("B");
+    console.setColour(ConsoleColour::Normal);
+    console.printText("n");
+    console.setColour(ConsoleColour::Accent);
+    console.printText("a");
+    console.finish();
+    EXPECT_EQ(dialogue.output.text,
+              "plain  \n\x1b[92m" "1 2\x1b[35mB\x1b[39mn\x1b[94ma\x1b[39m");
+}
+
+TEST(ConsoleColours, NoEscapeSequencesWhenColoursAreOff) {
+    ScriptedDialogue dialogue("");
+    dialogue.console.setColour(ConsoleColour::Result);
+    dialogue.console.printText("x");
+    dialogue.console.finish();
+    EXPECT_EQ(dialogue.output.text, "x");
+}
+
+TEST(ConsoleColours, FinishLeavesDefaultColourOnlyWhenNeeded) {
+    ScriptedDialogue dialogue("", true);
+    dialogue.console.setColour(ConsoleColour::Result);
+    dialogue.console.finish();
+    EXPECT_EQ(dialogue.output.text, "") << "the colour never reached the screen";
+}
+
+TEST(ConsoleOutput, WriteErrorsReachTheCaller) {
+    class FullDisk : public OutputSink {
+        void write(const char*, std::size_t) override { throw OutputError("disk full"); }
+    } sink;
+    ScriptedInput input("");
+    Console console(input, sink, false);
+    console.printText("text");
+    EXPECT_THROW(console.flush(), OutputError);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+// Test-only seams for the console: scripted input, captured output and fixed clocks.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "random/clocks.h"
+#include "random/random_source.h"
+#include "tools/tools.h"
+
+// Input delivered one line per read, the way a terminal hands it over. Each read records
+// how much output had been written by then, so tests can see that prompts came first.
+class ScriptedInput : public InputSource {
+public:
+    explicit ScriptedInput(std::string script, const std::string* output = nullptr)
+        : script_(std::move(script)), output_(output) {}
+
+    std::ptrdiff_t read(char* buffer, std::size_t size) override {
+        ++reads;
+        if (output_ != nullptr) {
+            outputSeenAtRead.push_back(output_->size());
+        }
+        if (position_ == script_.size()) {
+            return 0;
+        }
+        const std::size_t lineEnd = script_.find('\n', position_);
+        const std::size_t available =
+            (lineEnd == std::string::npos ? script_.size() : lineEnd + 1) - position_;
+        const std::size_t count = std::min(size, available);
+        std::memcpy(buffer, script_.data() + position_, count);
+        position_ += count;
+        return static_cast<std::ptrdiff_t>(count);
+    }
+
+    // What has not been handed over yet.
+    std::string_view unread() const { return std::string_view(script_).substr(position_); }
+
+    int reads = 0;
+    std::vector<std::size_t> outputSeenAtRead;
+
+private:
+    std::string script_;
+    std::size_t position_ = 0;
+    const std::string* output_;
+};
+
+// Collects everything written, and counts the writes.
+class CapturedOutput : public OutputSink {
+public:
+    void write(const char* data, std::size_t size) override {
+        ++writes;
+        text.append(data, size);
+    }
+    std::string text;
+    int writes = 0;
+};
+
+// Clocks that read whatever the test sets.
+class FixedClocks : public Clocks {
+public:
+    std::uint32_t calendarSeconds() const override { return seconds; }
+    std::uint32_t millisecondsSinceStart() const override { return milliseconds; }
+    std::uint32_t seconds = 1;
+    std::uint32_t milliseconds = 1;
+};
+
+// A console over a script, with the random source in its start-up state.
+struct ScriptedDialogue {
+    explicit ScriptedDialogue(std::string script, bool colours = false)
+        : input(std::move(script), &output.text), console(input, output, colours) {}
+
+    // Everything written so far, after a flush.
+    const std::string& text() {
+        console.flush();
+        return output.text;
+    }
+
+    CapturedOutput output;
+    ScriptedInput input;
+    Console console;
+    RandomSource random;
+    FixedClocks clocks;
+    ToolContext context{console, random, clocks};
+};

@@ -1,0 +1,31 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/signals.h"
+#include "console/terminal.h"
+#include "shell/shell.h"
+#include "sound/background_song.h"
+
+int main() {
+    installSignalHandlers();
+    FdInput input(STDIN_FILENO);
+    FdOutput output(STDOUT_FILENO);
+    Console console(input, output,
+                    terminal::wantsColour(STDOUT_FILENO, std::getenv("NO_COLOR"),
+                                          std::getenv("TERM")));
+    RandomSource random;
+    SystemClocks clocks;
+    ToolContext context{console, random, clocks};
+
+    startBackgroundSong();
+    try {
+        runDialogue(context, keepBackgroundSongPlaying);
+        console.finish();
+    } catch (const OutputError& error) {
+        std::fprintf(stderr, "vql: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}

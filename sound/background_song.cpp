@@ -1,0 +1,5 @@
+#include "sound/background_song.h"
+
+void startBackgroundSong() {}
+
+void keepBackgroundSongPlaying() {}
