@@ -12,30 +12,31 @@ namespace {
 
 constexpr std::size_t lineWidth = 65;
 
-// The text of each line before its padding. The contact address is a build setting.
-const std::array<std::string, 13> readmeLines = {
-    "Welcome to Varnoquil. This can do a lot of",
-    "cool stuff. It can create a random number table by specifying",
-    "the min and max numbers in the table, and the # of columbs and",
-    "rows. You can flip a coin for an amount of times you specify.",
-    "Also you can generate a single random number by entering the",
-    "on the number. You can ask the magic 8 ball questions, or even",
-    "choose which way to go. With the direction chooser you can know",
-    "where to go! With the item chooser you can enter any number of",
-    "items and the program will choose one randomly for you.",
-    "With the states chooser, you can know where to go for vaction!",
-    "There are no known bugs with the program, if you find one please",
-    std::string("email it to me at ") + VQL_CONTACT_ADDRESS + ", also if you have",
-    "any questions or comments, feel free to email me. Enjoy!",
-};
+// The text of each line before its padding.
+std::array<std::string, 13> readmeLines(std::string_view contactAddress) {
+    return {
+        "Welcome to Varnoquil. This can do a lot of",
+        "cool stuff. It can create a random number table by specifying",
+        "the min and max numbers in the table, and the # of columbs and",
+        "rows. You can flip a coin for an amount of times you specify.",
+        "Also you can generate a single random number by entering the",
+        "on the number. You can ask the magic 8 ball questions, or even",
+        "choose which way to go. With the direction chooser you can know",
+        "where to go! With the item chooser you can enter any number of",
+        "items and the program will choose one randomly for you.",
+        "With the states chooser, you can know where to go for vaction!",
+        "There are no known bugs with the program, if you find one please",
+        "email it to me at " + std::string(contactAddress) + ", also if you have",
+        "any questions or comments, feel free to email me. Enjoy!",
+    };
+}
 
 }  // namespace
 
-void showReadme(ToolContext& context) {
-    Console& console = context.console;
+void printReadme(Console& console, std::string_view contactAddress) {
     console.setColour(ConsoleColour::Accent);
     const std::string padding(lineWidth, ' ');
-    for (const std::string& line : readmeLines) {
+    for (const std::string& line : readmeLines(contactAddress)) {
         console.printText(line);
         // A line longer than the width (a long contact address) is left as it is.
         if (line.size() < lineWidth) {
@@ -45,4 +46,8 @@ void showReadme(ToolContext& context) {
     }
     console.printText("\n");
     console.setColour(ConsoleColour::Normal);
+}
+
+void showReadme(ToolContext& context) {
+    printReadme(context.console, VQL_CONTACT_ADDRESS);
 }

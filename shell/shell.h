@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "console/console.h"
 #include "tools/tools.h"
@@ -8,7 +9,12 @@
 // Prints the eleven lines of the block-letter banner in the current colour.
 void printBanner(Console& console);
 
-// Prints the readme in the accent colour, then an empty line, and returns to Normal.
+// Prints the readme in the accent colour, every line filled to 65 characters (a longer one
+// left as it is), then an empty line, and returns to Normal. contactAddress is the address
+// its twelfth line asks users to write to.
+void printReadme(Console& console, std::string_view contactAddress);
+
+// The readme with the contact address this program was built with.
 void showReadme(ToolContext& context);
 
 // Shows the menu and runs the chosen tools until the user leaves with 9 (or any number

@@ -1,1 +1,55 @@
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/test_support.h"
+
+namespace {
+
+const std::string instructions =
+    "\nAsk the computer a yes or no question. Talk into your computer microphone to \n"
+    "ask question then enter the word go. Enter the word end to go back to the menu\n";
+const std::string lucky = "Maybe if you are lucky\n\n";
+const std::string shutUp = "Shut up, stop asking me dumb questions.\n\n";
+
+TEST(Magic8Ball, AnswersEveryWordUntilEnd) {
+    struct Case {
+        const char* input;
+        std::string expected;
+    };
+    RandomSource reference;
+    reference.next();
+    reference.next();
+    const std::string answers[] = {"No\n", "Yes\n", "Perhaps\n", "Doubtful\n", "Ask again later\n",
+                                   "Maybe if you are lucky\n", "You bet your pants it is so!\n",
+                                   "No, and you are horrible for asking that\n",
+                                   "Shut up, stop asking me dumb questions.\n"};
+    const std::string third = answers[reference.next() % 9] + "\n";
+    const Case cases[] = {
+        {"go\nend\n", instructions + lucky + instructions + shutUp + "\n"},
+        {"go end\n", instructions + lucky + instructions + shutUp + "\n"},
+        {"end\n", instructions + lucky + "\n"},
+        // Only the exact word ends the tool.
+        {"End END end\n", instructions + lucky + instructions + shutUp + instructions + third + "\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogue dialogue(c.input);
+        runMagic8Ball(dialogue.context);
+        EXPECT_EQ(dialogue.text(), c.expected) << c.input;
+    }
+}
+
+TEST(Magic8Ball, EndOfInputReturnsToTheMenu) {
+    ScriptedDialogue dialogue("will it");
+    runMagic8Ball(dialogue.context);
+    EXPECT_EQ(dialogue.text(), instructions + lucky + instructions + shutUp + instructions);
+}
+
+TEST(Magic8Ball, AnswersInResult) {
+    ScriptedDialogue dialogue("end\n", true);
+    runMagic8Ball(dialogue.context);
+    dialogue.console.finish();
+    EXPECT_EQ(dialogue.output.text, instructions + "\x1b[92m" + lucky + "\n\x1b[39m");
+}
+
+}  // namespace

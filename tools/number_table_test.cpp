@@ -1,1 +1,143 @@
 #include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/test_support.h"
+
+namespace {
+
+const std::string prompts =
+    "What is the minimum number for this table? (zero is default)\n"
+    "What is the maximum number for this table? (100 is default)\n"
+    "How many colums should the table have?\n"
+    "How many rows should the table have?\n";
+
+// The table part of the output, after the prompts.
+std::string tableOf(ScriptedDialogue& dialogue) {
+    const std::string& text = dialogue.text();
+    EXPECT_EQ(text.substr(0, prompts.size()), prompts);
+    return text.substr(std::min(prompts.size(), text.size()));
+}
+
+TEST(NumberTable, SeedsFromTheCalendarAndDiscardsOneValue) {
+    ScriptedDialogue dialogue("0\n9\n1\n1\n");
+    dialogue.clocks.seconds = 1;
+    dialogue.random.seed(999);  // whatever came before is replaced by the clock
+    runNumberTable(dialogue.context);
+    EXPECT_EQ(tableOf(dialogue), "\n\n7 \n\n");
+}
+
+TEST(NumberTable, EmptyShapesPrintOnlyLineEnds) {
+    struct Case {
+        std::string input;
+        std::string table;
+    };
+    for (const Case& c : {Case{"0\n10\n0\n3\n", "\n\n\n\n\n\n"}, Case{"0\n10\n4\n0\n", "\n\n\n"}}) {
+        ScriptedDialogue dialogue(c.input);
+        runNumberTable(dialogue.context);
+        EXPECT_EQ(tableOf(dialogue), c.table) << c.input;
+    }
+}
+
+TEST(NumberTable, EveryValueIsFollowedByASpaceAndRowsByALineEnd) {
+    ScriptedDialogue dialogue("1\n2\n3\n2\n");
+    dialogue.clocks.seconds = 1700000000;
+    runNumberTable(dialogue.context);
+    const std::string table = tableOf(dialogue);
+    ASSERT_EQ(table.size(), 2 + 2 * 7 + 1u);
+    for (const std::size_t row : {2u, 9u}) {
+        for (std::size_t cell = 0; cell < 3; ++cell) {
+            const char value = table[row + 2 * cell];
+            EXPECT_TRUE(value == '1' || value == '2') << table;
+            EXPECT_EQ(table[row + 2 * cell + 1], ' ');
+        }
+        EXPECT_EQ(table[row + 6], '\n');
+    }
+}
+
+TEST(NumberTable, BadBoundsAndCountsAreAskedForAgain) {
+    // Maximum equal to and below the minimum, then negative column and row counts.
+    ScriptedDialogue dialogue("5\n5\n4\n6\n-1\n1\n-2\n1\n");
+    runNumberTable(dialogue.context);
+    const std::string message = "Bad input. Input again: \n";
+    EXPECT_EQ(dialogue.text(),
+              "What is the minimum number for this table? (zero is default)\n"
+              "What is the maximum number for this table? (100 is default)\n" +
+                  message + message + "How many colums should the table have?\n" + message +
+                  "How many rows should the table have?\n" + message + "\n\n6 \n\n");
+}
+
+// Draws rows x columns values with the table's rule from a source seeded like the tool's.
+std::vector<long long> expectedValues(std::uint32_t seconds, long long minimum, long long maximum,
+                                      int cells) {
+    RandomSource reference;
+    reference.seed(seconds);
+    reference.next();
+    std::vector<long long> values;
+    for (int i = 0; i < cells; ++i) {
+        values.push_back(minimum +
+                         static_cast<long long>(reference.draw(
+                             static_cast<std::uint64_t>(maximum - minimum + 1))));
+    }
+    return values;
+}
+
+std::vector<long long> parseValues(const std::string& table) {
+    std::istringstream in(table);
+    std::vector<long long> values;
+    for (long long value = 0; in >> value;) {
+        values.push_back(value);
+    }
+    return values;
+}
+
+TEST(NumberTable, BoundsOfEveryWidthStayInRangeAndFollowTheDrawRule) {
+    struct Case {
+        long long minimum;
+        long long maximum;
+    };
+    for (const Case c : {Case{-3, -1}, Case{0, 32767}, Case{0, 1000000},
+                         Case{-2147483648LL, 2147483647LL}, Case{2147483646, 2147483647}}) {
+        std::ostringstream input;
+        input << c.minimum << "\n" << c.maximum << "\n20\n50\n";
+        ScriptedDialogue dialogue(input.str());
+        dialogue.clocks.seconds = 1234567;
+        runNumberTable(dialogue.context);
+        const auto values = parseValues(tableOf(dialogue));
+        EXPECT_EQ(values, expectedValues(1234567, c.minimum, c.maximum, 1000)) << c.minimum;
+        for (const long long value : values) {
+            ASSERT_GE(value, c.minimum);
+            ASSERT_LE(value, c.maximum);
+        }
+        if (c.maximum - c.minimum > 100000) {
+            EXPECT_GT(*std::max_element(values.begin(), values.end()), c.minimum + 32767)
+                << "wide bounds must not be capped at 15 bits";
+        }
+    }
+}
+
+TEST(NumberTable, SameSecondSameTable) {
+    std::set<std::string> tables;
+    for (int run = 0; run < 2; ++run) {
+        ScriptedDialogue dialogue("0\n100\n5\n5\n");
+        dialogue.clocks.seconds = 42;
+        dialogue.random.seed(static_cast<std::uint32_t>(run * 777));
+        runNumberTable(dialogue.context);
+        tables.insert(dialogue.text());
+    }
+    EXPECT_EQ(tables.size(), 1u);
+}
+
+TEST(NumberTable, ValuesInResultWithOneSequenceForTheWholeTable) {
+    ScriptedDialogue dialogue("0\n9\n2\n2\n", true);
+    runNumberTable(dialogue.context);
+    dialogue.console.finish();
+    const std::string text = dialogue.output.text.substr(prompts.size());
+    EXPECT_EQ(text.find("\x1b[92m"), 2u) << text;
+    EXPECT_EQ(text.find("\x1b[", 3), text.size() - 5) << "only the final reset follows";
+}
+
+}  // namespace

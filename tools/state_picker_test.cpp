@@ -1,1 +1,45 @@
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "console/test_support.h"
+
+namespace {
+
+const std::string header = "\nThis will choose a random state\n\n";
+
+TEST(StatePicker, NamesVirginiaFirstAndTakesOnePendingCharacter) {
+    for (const char* pending : {"\n", "x\n"}) {
+        ScriptedDialogue dialogue(pending);
+        runStatePicker(dialogue.context);
+        EXPECT_EQ(dialogue.text(), header + "Virginia \n\n");
+        EXPECT_EQ(dialogue.input.reads, 1) << "one character was pending: no wait";
+    }
+}
+
+TEST(StatePicker, StillPicksAtEndOfInput) {
+    ScriptedDialogue dialogue("", true);
+    runStatePicker(dialogue.context);
+    dialogue.console.finish();
+    EXPECT_EQ(dialogue.output.text, header + "\x1b[92mVirginia \n\n\x1b[39m");
+}
+
+TEST(StatePicker, AllFiftyStatesOccurWithTheirOwnSpacing) {
+    std::set<std::string> seen;
+    ScriptedDialogue dialogue(std::string(3000, '\n'));
+    for (int run = 0; run < 3000; ++run) {
+        runStatePicker(dialogue.context);
+    }
+    const std::string& text = dialogue.text();
+    for (std::size_t at = 0; (at = text.find(header, at)) != std::string::npos;) {
+        at += header.size();
+        seen.insert(text.substr(at, text.find('\n', at) - at));
+    }
+    EXPECT_EQ(seen.size(), 50u);
+    EXPECT_TRUE(seen.count("Wyoming  "));
+    EXPECT_TRUE(seen.count("Kentucky   "));
+    EXPECT_TRUE(seen.count("Arizona"));
+}
+
+}  // namespace
