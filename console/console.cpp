@@ -80,21 +80,21 @@ void Console::finish() {
 }
 
 void Console::stopIfSignalled() {
-    if (const int signal = pendingSignal(); signal != 0) {
-        if (colours_ && shown_ != ConsoleColour::Normal) {
-            append(terminal::defaultForeground);
-        }
-        if (outputUsed_ > 0) {
-            const std::size_t used = outputUsed_;
-            outputUsed_ = 0;
-            try {
-                output_.write(outputBuffer_.data(), used);
-            } catch (const OutputError&) {
-                // Dying of the signal anyway; there is nobody left to tell.
-            }
-        }
-        dieOfSignal(signal);
+    const int signal = pendingSignal();
+    if (signal == 0) {
+        return;
     }
+    // Straight to the sink: going through append could land back here when the buffer is full.
+    try {
+        output_.write(outputBuffer_.data(), outputUsed_);
+        outputUsed_ = 0;
+        if (colours_ && shown_ != ConsoleColour::Normal) {
+            output_.write(terminal::defaultForeground.data(), terminal::defaultForeground.size());
+        }
+    } catch (const OutputError&) {
+        // Dying of the signal anyway; there is nobody left to tell.
+    }
+    dieOfSignal(signal);
 }
 
 bool Console::fillInput() {

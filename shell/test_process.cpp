@@ -1,11 +1,17 @@
 #include "shell/test_process.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,39 +28,75 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-}  // namespace
-
-std::string makeTempDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/vql-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+// The child's environment: the defaults, each replaced by an entry of the same name in
+// extra, then the rest of extra.
+std::vector<std::string> environmentFor(std::vector<std::string> defaults,
+                                        const std::vector<std::string>& extra) {
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> environment;
+    for (const std::string& entry : defaults) {
+        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& e) {
+            return nameOf(e) == nameOf(entry);
+        });
+        if (!replaced) {
+            environment.push_back(entry);
+        }
     }
-    return pattern;
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    return environment;
 }
 
-VqlRun runVqlTo(const std::string& input, const std::string& outPath,
-                const VqlOptions& options) {
-    const std::string scratch = makeTempDirectory();
-    const std::string directory = options.directory.empty() ? scratch : options.directory;
-    writeFile(scratch + "/in", input);
-    const std::string errPath = scratch + "/err";
-
-    std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"};
-    environment.insert(environment.end(), options.environment.begin(),
-                       options.environment.end());
+// Runs VQL_BINARY in the child after fork, with the environment given; never returns.
+[[noreturn]] void execVql(std::vector<std::string> environment) {
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(VQL_BINARY), nullptr};
+    execve(VQL_BINARY, argv, envp.data());
+    _exit(127);
+}
+
+// Waits for the child and records how it ended, with the standard error it left.
+void finishRun(pid_t child, const std::string& errPath, VqlRun& run) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.err = readFile(errPath);
+    if (WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.signal = WTERMSIG(status);
+    }
+}
+
+}  // namespace
+
+std::string makeTempDirectory() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vql-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return pattern;
+}
+
+namespace {
+
+// Runs vql with input as its standard input and standard output on the descriptor that
+// openOutput returns in the child.
+VqlRun spawnVql(const std::string& input, const VqlOptions& options,
+                const std::function<int()>& openOutput) {
+    const std::string scratch = makeTempDirectory();
+    const std::string directory = options.directory.empty() ? scratch : options.directory;
+    writeFile(scratch + "/in", input);
+    const std::string errPath = scratch + "/err";
 
     const pid_t child = fork();
     if (child == 0) {
         const int in = open((scratch + "/in").c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = openOutput();
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) {
             _exit(127);
@@ -62,26 +104,96 @@ VqlRun runVqlTo(const std::string& input, const std::string& outPath,
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        execve(VQL_BINARY, argv, envp.data());
-        _exit(127);
+        execVql(environmentFor({"SDL_AUDIODRIVER=dummy"}, options.environment));
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-
     VqlRun run;
+    finishRun(child, errPath, run);
+    return run;
+}
+
+}  // namespace
+
+VqlRun runVqlTo(const std::string& input, const std::string& outPath, const VqlOptions& options) {
+    VqlRun run = spawnVql(
+        input, options, [&] { return open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); });
     if (outPath.rfind("/dev/", 0) != 0) {
         run.out = readFile(outPath);
     }
-    run.err = readFile(errPath);
-    if (WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        run.signal = WTERMSIG(status);
+    return run;
+}
+
+VqlRun runVqlToClosedPipe(const std::string& input, const VqlOptions& options) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error("pipe failed");
     }
+    close(ends[0]);
+    VqlRun run = spawnVql(input, options, [&] { return ends[1]; });
+    close(ends[1]);
     return run;
 }
 
 VqlRun runVql(const std::string& input, const VqlOptions& options) {
     const std::string scratch = makeTempDirectory();
     return runVqlTo(input, scratch + "/out", options);
+}
+
+VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
+                        std::size_t signalAfter, int signal) {
+    const std::string scratch = makeTempDirectory();
+    const std::string directory = options.directory.empty() ? scratch : options.directory;
+    const std::string errPath = scratch + "/err";
+
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+    }
+    termios settings{};
+    tcgetattr(slave, &settings);
+    // Lines are still delivered whole, but nothing typed is echoed into the output and
+    // line ends arrive as written.
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &settings);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || chdir(directory.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        close(slave);
+        execVql(environmentFor({"SDL_AUDIODRIVER=dummy", "TERM=xterm"}, options.environment));
+    }
+    close(slave);
+    // Without an end of input when a signal is to come, so the program may be caught waiting.
+    const std::string typed = signalAfter == 0 ? input + "\x04" : input;
+    if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+        throw std::runtime_error("could not type the input");
+    }
+
+    VqlRun run;
+    bool signalled = signalAfter == 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // EIO once the program has closed its end
+        }
+        run.out.append(buffer, static_cast<std::size_t>(got));
+        if (!signalled && run.out.size() >= signalAfter) {
+            kill(child, signal);
+            signalled = true;
+        }
+    }
+    close(master);
+    finishRun(child, errPath, run);
+    return run;
 }

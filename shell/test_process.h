@@ -9,8 +9,9 @@
 struct VqlOptions {
     // Working directory; empty means a fresh empty directory, so no song is found.
     std::string directory;
-    // Extra environment entries "NAME=value". The environment starts empty but for
-    // SDL_AUDIODRIVER=dummy, so no test ever plays through the speakers.
+    // Environment entries "NAME=value". The environment holds nothing else but
+    // SDL_AUDIODRIVER=dummy, so no test plays through the speakers, unless an entry here
+    // names SDL_AUDIODRIVER itself.
     std::vector<std::string> environment;
 };
 
@@ -26,8 +27,18 @@ struct VqlRun {
 VqlRun runVql(const std::string& input, const VqlOptions& options = {});
 
 // Same, with standard output going to path (for /dev/full and the like).
-VqlRun runVqlTo(const std::string& input, const std::string& path,
-                const VqlOptions& options = {});
+VqlRun runVqlTo(const std::string& input, const std::string& path, const VqlOptions& options = {});
+
+// Same, with standard output into a pipe whose reading end is already closed.
+VqlRun runVqlToClosedPipe(const std::string& input, const VqlOptions& options = {});
 
 // A new empty directory below the system's temporary directory.
 std::string makeTempDirectory();
+
+// Runs vql on a pseudo-terminal (no echo, no output translation), with TERM=xterm unless
+// options say otherwise, typing input and then an end-of-file character. Standard error
+// goes to a file, so out holds only what reached the terminal through standard output.
+// When signalAfter is not 0, signal is sent once that many bytes have arrived, and the
+// input is typed without the end-of-file character.
+VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options = {},
+                        std::size_t signalAfter = 0, int signal = 0);

@@ -1,1 +1,133 @@
+// End-to-end tests: the built vql run as a user or a script runs it.
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/test_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path testData = fs::path(VQL_SOURCE_DIR) / "shell" / "testdata";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> transcriptNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(testData)) {
+        if (entry.path().extension() == ".in") {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each shell/testdata/NAME.in is a whole standard input; NAME.out is exactly what must come
+// out of it on a pipe, from a directory without a song.
+class Transcript : public testing::TestWithParam<std::string> {};
+
+TEST_P(Transcript, MatchesByteForByte) {
+    const fs::path base = testData / GetParam();
+    const VqlRun run = runVql(readFile(base.string() + ".in"));
+    EXPECT_EQ(run.out, readFile(base.string() + ".out"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vql, Transcript, testing::ValuesIn(transcriptNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
+
+const std::string startUp = readFile(testData / "start_and_exit.out");
+
+TEST(VqlExit, EveryChoiceOutsideTheMenuExitsWithStatusZero) {
+    for (const char* choice : {"0\n", "-1\n", "10\n", "9"}) {
+        const VqlRun run = runVql(choice);
+        EXPECT_EQ(run.out, startUp) << choice;
+        EXPECT_EQ(run.exitCode, 0) << choice;
+    }
+}
+
+TEST(VqlExit, WriteErrorIsReportedNotHidden) {
+    const VqlRun run = runVqlTo("2\n100\n9\n", "/dev/full");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+}
+
+TEST(VqlExit, ClosedPipeEndsQuietly) {
+    VqlOptions options;
+    // A table far bigger than any pipe buffer, into a pipe whose reader has gone.
+    const VqlRun run = runVqlToClosedPipe("1\n0\n100\n1000\n1000\n9\n", options);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.signal == SIGPIPE || run.exitCode == 0)
+        << "exit " << run.exitCode << " signal " << run.signal;
+}
+
+// What vql shows on a terminal: every colour change, and the default colour at the end.
+TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
+    const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n");
+    const std::string banner = startUp.substr(0, startUp.find("Please select"));
+    const std::string menu = startUp.substr(banner.size());
+    const std::string readme = readFile(testData / "readme.out").substr(startUp.size());
+    const std::string expected = "\x1b[35m" + banner + "\x1b[39m" + menu +
+                                 "Flip the coin how many times?\n\n"
+                                 "\x1b[94mTails\nTails\n"
+                                 "\x1b[92mYou got 0 heads\nYou got 2 tails\n\n"
+                                 "\x1b[39m" +
+                                 menu + "\x1b[94m" + readme.substr(0, readme.size() - menu.size()) +
+                                 "\x1b[39m" + menu;
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(VqlTerminal, NoColourWhenAskedNotTo) {
+    for (const char* setting : {"NO_COLOR=1", "TERM=dumb"}) {
+        const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n", VqlOptions{{}, {setting}});
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << setting;
+        EXPECT_EQ(run.exitCode, 0);
+    }
+    const VqlRun piped = runVql("2\n2\n8\n9\n", VqlOptions{{}, {"TERM=xterm"}});
+    EXPECT_EQ(piped.out.find('\x1b'), std::string::npos);
+}
+
+TEST(VqlTerminal, SignalDuringATableLeavesTheDefaultColour) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const VqlRun run =
+            runVqlOnTerminal("1\n0\n100\n1000\n100000\n", VqlOptions{}, 200000, signal);
+        EXPECT_EQ(run.signal, signal);
+        ASSERT_GT(run.out.size(), 200000u);
+        EXPECT_LT(run.out.size(), 100000000u) << "the table was cut short";
+        EXPECT_EQ(run.out.substr(run.out.size() - 5), "\x1b[39m") << "ends in default colour";
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(VqlTerminal, SignalWhileWaitingEndsAtOnce) {
+    const std::string prompt = "Flip the coin how many times?\n";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const VqlRun run =
+            runVqlOnTerminal("2\n", VqlOptions{}, startUp.size() + 10 + prompt.size(), signal);
+        EXPECT_EQ(run.signal, signal);
+        EXPECT_EQ(run.out, "\x1b[35m" + startUp.substr(0, startUp.find("Please")) + "\x1b[39m" +
+                               startUp.substr(startUp.find("Please")) + prompt);
+    }
+}
+
+}  // namespace
