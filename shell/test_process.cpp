@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -27,6 +28,22 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// A temporary directory that is removed with everything in it when it goes out of scope.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() : path_(makeTempDirectory()) {}
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
 
 // The child's environment: the defaults, each replaced by an entry of the same name in
 // extra, then the rest of extra.
@@ -88,7 +105,8 @@ namespace {
 // openOutput returns in the child.
 VqlRun spawnVql(const std::string& input, const VqlOptions& options,
                 const std::function<int()>& openOutput) {
-    const std::string scratch = makeTempDirectory();
+    const ScratchDirectory scratchDirectory;
+    const std::string& scratch = scratchDirectory.path();
     const std::string directory = options.directory.empty() ? scratch : options.directory;
     writeFile(scratch + "/in", input);
     const std::string errPath = scratch + "/err";
@@ -134,13 +152,14 @@ VqlRun runVqlToClosedPipe(const std::string& input, const VqlOptions& options) {
 }
 
 VqlRun runVql(const std::string& input, const VqlOptions& options) {
-    const std::string scratch = makeTempDirectory();
-    return runVqlTo(input, scratch + "/out", options);
+    const ScratchDirectory scratch;
+    return runVqlTo(input, scratch.path() + "/out", options);
 }
 
 VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
                         std::size_t signalAfter, int signal) {
-    const std::string scratch = makeTempDirectory();
+    const ScratchDirectory scratchDirectory;
+    const std::string& scratch = scratchDirectory.path();
     const std::string directory = options.directory.empty() ? scratch : options.directory;
     const std::string errPath = scratch + "/err";
 

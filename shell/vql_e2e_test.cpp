@@ -25,6 +25,23 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+// The readme line that names the contact address, as this build prints it.
+std::string contactLine(const std::string& address) {
+    std::string line = "email it to me at " + address + ", also if you have";
+    line.resize(std::max<std::size_t>(line.size(), 65), ' ');
+    return line + "\n";
+}
+
+// A recorded transcript, with the readme's contact line as this build was configured.
+std::string expectedOutput(const std::string& name) {
+    std::string text = readFile(testData / (name + ".out"));
+    const std::string recorded = contactLine("varnoquil@example.org");
+    if (const auto at = text.find(recorded); at != std::string::npos) {
+        text.replace(at, recorded.size(), contactLine(VQL_TEST_CONTACT_ADDRESS));
+    }
+    return text;
+}
+
 std::vector<std::string> transcriptNames() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(testData)) {
@@ -43,7 +60,7 @@ class Transcript : public testing::TestWithParam<std::string> {};
 TEST_P(Transcript, MatchesByteForByte) {
     const fs::path base = testData / GetParam();
     const VqlRun run = runVql(readFile(base.string() + ".in"));
-    EXPECT_EQ(run.out, readFile(base.string() + ".out"));
+    EXPECT_EQ(run.out, expectedOutput(GetParam()));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
 }
@@ -53,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Vql, Transcript, testing::ValuesIn(transcriptNames()),
                              return info.param;
                          });
 
-const std::string startUp = readFile(testData / "start_and_exit.out");
+const std::string startUp = expectedOutput("start_and_exit");
 
 TEST(VqlExit, EveryChoiceOutsideTheMenuExitsWithStatusZero) {
     for (const char* choice : {"0\n", "-1\n", "10\n", "9"}) {
@@ -84,7 +101,7 @@ TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
     const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n");
     const std::string banner = startUp.substr(0, startUp.find("Please select"));
     const std::string menu = startUp.substr(banner.size());
-    const std::string readme = readFile(testData / "readme.out").substr(startUp.size());
+    const std::string readme = expectedOutput("readme").substr(startUp.size());
     const std::string expected = "\x1b[35m" + banner + "\x1b[39m" + menu +
                                  "Flip the coin how many times?\n\n"
                                  "\x1b[94mTails\nTails\n"
