@@ -1,5 +1,14 @@
 #include "sound/background_song.h"
 
-void startBackgroundSong() {}
+StreamSound backgroundSong;
 
-void keepBackgroundSongPlaying() {}
+void startBackgroundSong() {
+    backgroundSong.load("Song.mp3");
+}
+
+void keepBackgroundSongPlaying() {
+    // Played again as it is, without a rewind: a finished stream starts from its beginning.
+    if (!backgroundSong.isPlaying()) {
+        backgroundSong.play();
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// The calls the sound objects make into the audio library, behind one seam so that the
+// objects can be tested against a recording fake and the library can be swapped.
+
+// Opaque handles; null means "none" (a failed open) and is accepted by every call.
+struct AudioStream;
+struct AudioModule;
+struct AudioSample;
+
+// The audio library as the sound objects see it. Channels are numbers handed out by
+// playStream and playSample; -1 means "no channel". A channel number names one start of
+// one sound: once that sound has stopped or finished, the number no longer reaches
+// anything, even if the library reuses its mixer channel for another sound.
+class AudioBackEnd {
+  public:
+    // Starts the library mixing at mixRate Hz with channelCount channels for samples.
+    // Called at most once; when it fails, every later call is harmless and plays nothing.
+    virtual void start(int mixRate, int channelCount) = 0;
+
+    // Opens a file to be decoded while it plays; null when it cannot be opened.
+    virtual AudioStream* openStream(const char* fileName) = 0;
+    // Starts a stream from its beginning, paused if asked; returns its channel or -1.
+    virtual int playStream(AudioStream* stream, bool paused) = 0;
+    // Stops the stream if it is playing.
+    virtual void stopStream(AudioStream* stream) = 0;
+    // Moves a playing stream back to its beginning.
+    virtual void rewindStream(AudioStream* stream) = 0;
+
+    // Loads a module (MOD, XM, S3M, IT and the like); null when it cannot be loaded.
+    virtual AudioModule* loadModule(const char* fileName) = 0;
+    // Starts a module from its beginning.
+    virtual void playModule(AudioModule* module) = 0;
+    virtual void setModulePaused(AudioModule* module, bool paused) = 0;
+    // True while the module plays, paused or not.
+    virtual bool isModulePlaying(AudioModule* module) = 0;
+    virtual void stopModule(AudioModule* module) = 0;
+    // Master volume of a module, 0 (silent) to 256 (full); kept for its next start when
+    // it is not playing.
+    virtual void setModuleVolume(AudioModule* module, int volume) = 0;
+
+    // Loads a whole sound file into memory; null when it cannot be loaded.
+    virtual AudioSample* loadSample(const char* fileName) = 0;
+    // Starts a sample once on a free channel, paused if asked; returns it or -1.
+    virtual int playSample(AudioSample* sample, bool paused) = 0;
+
+    virtual void setChannelPaused(int channel, bool paused) = 0;
+    // True while the channel's sound plays, paused or not; false for -1.
+    virtual bool isChannelPlaying(int channel) = 0;
+    virtual void stopChannel(int channel) = 0;
+    // Moves the channel's sound back to its beginning.
+    virtual void rewindChannel(int channel) = 0;
+    // Volume 0 (silent) to 255 (full).
+    virtual void setChannelVolume(int channel, int volume) = 0;
+    // Pan 0 (left) to 255 (right), 128 in the middle.
+    virtual void setChannelPan(int channel, int pan) = 0;
+    // Playback rate in Hz.
+    virtual void setChannelFrequency(int channel, int frequency) = 0;
+
+  protected:
+    ~AudioBackEnd() = default;
+};

@@ -1,0 +1,309 @@
+#include "sound/sdl_audio_back_end.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+#include <mpg123.h>
+
+#include <algorithm>
+
+#include "sound/sound.h"
+
+namespace {
+
+constexpr int bufferFrames = 2048;
+
+Mix_Music* asMusic(const void* handle) {
+    return static_cast<Mix_Music*>(const_cast<void*>(handle));
+}
+
+int mixerVolume(int volume) {
+    return (std::clamp(volume, 0, 255) * MIX_MAX_VOLUME + 254) / 255;
+}
+
+int mixerModuleVolume(int volume) {
+    return (std::clamp(volume, 0, 256) + 1) / 2;
+}
+
+extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SDLCALL ignoreSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+}  // namespace
+
+// SDL2_mixer creates its MP3 decoders without libmpg123's quiet flag, so damaged files
+// make the decoder print to stderr. This definition in the program takes the place of
+// the library's for SDL2_mixer and sets the flag on every new decoder.
+extern "C" mpg123_handle* mpg123_new(const char* decoder, int* error) {
+    using NewDecoder = mpg123_handle* (*)(const char*, int*);
+    static const auto libraryNew = reinterpret_cast<NewDecoder>(dlsym(RTLD_NEXT, "mpg123_new"));
+    if (libraryNew == nullptr) {
+        if (error != nullptr) {
+            *error = MPG123_ERR;
+        }
+        return nullptr;
+    }
+    mpg123_handle* handle = libraryNew(decoder, error);
+    if (handle != nullptr) {
+        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    }
+    return handle;
+}
+
+void silenceAudioLibraries() {
+    snd_lib_error_set_handler(ignoreAlsaError);
+    SDL_LogSetOutputFunction(ignoreSdlLog, nullptr);
+}
+
+void SdlAudioBackEnd::start(int mixRate, int channels) {
+    owners.fill(-1);
+    pans.fill(-1);
+    silenceAudioLibraries();
+    // The program handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;
+    }
+    if (Mix_OpenAudio(mixRate, MIX_DEFAULT_FORMAT, 2, bufferFrames) != 0) {
+        return;
+    }
+    channelCount = std::clamp(Mix_AllocateChannels(channels), 0, maxChannels);
+    started = true;
+}
+
+int SdlAudioBackEnd::newChannelNumber(int slot) {
+    // Wraps before the number could overflow; a number that old is long gone.
+    starts = (starts + 1) % (INT32_MAX / slotCount);
+    return starts * slotCount + slot;
+}
+
+int SdlAudioBackEnd::slotOf(int channel) const {
+    if (!started || channel < 0) {
+        return -1;
+    }
+    const int slot = channel % slotCount;
+    if (slot > musicSlot || owners[slot] != channel) {
+        return -1;
+    }
+    return slot;
+}
+
+bool SdlAudioBackEnd::owns(const void* music) const {
+    return started && music != nullptr && currentMusic == music;
+}
+
+// Streams
+
+AudioStream* SdlAudioBackEnd::openStream(const char* fileName) {
+    if (!started || fileName == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<AudioStream*>(Mix_LoadMUS(fileName));
+}
+
+int SdlAudioBackEnd::playStream(AudioStream* stream, bool paused) {
+    if (!started || stream == nullptr) {
+        return -1;
+    }
+    Mix_VolumeMusic(paused ? 0 : MIX_MAX_VOLUME);
+    const int played = Mix_PlayMusic(asMusic(stream), 0);
+    Mix_VolumeMusic(MIX_MAX_VOLUME);
+    if (played != 0) {
+        currentMusic = nullptr;
+        owners[musicSlot] = -1;
+        return -1;
+    }
+    if (paused) {
+        Mix_PauseMusic();
+    }
+    currentMusic = stream;
+    owners[musicSlot] = newChannelNumber(musicSlot);
+    return owners[musicSlot];
+}
+
+void SdlAudioBackEnd::stopStream(AudioStream* stream) {
+    if (owns(stream)) {
+        Mix_HaltMusic();
+    }
+}
+
+void SdlAudioBackEnd::rewindStream(AudioStream* stream) {
+    if (owns(stream) && Mix_PlayingMusic() != 0) {
+        Mix_RewindMusic();
+    }
+}
+
+// Modules
+
+AudioModule* SdlAudioBackEnd::loadModule(const char* fileName) {
+    if (!started || fileName == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<AudioModule*>(Mix_LoadMUS(fileName));
+}
+
+void SdlAudioBackEnd::playModule(AudioModule* module) {
+    if (!started || module == nullptr) {
+        return;
+    }
+    const auto volume = moduleVolumes.find(module);
+    Mix_VolumeMusic(volume == moduleVolumes.end() ? MIX_MAX_VOLUME : volume->second);
+    const bool played = Mix_PlayMusic(asMusic(module), 0) == 0;
+    currentMusic = played ? module : nullptr;
+    // Any stream's channel number is gone now.
+    owners[musicSlot] = -1;
+}
+
+void SdlAudioBackEnd::setModulePaused(AudioModule* module, bool paused) {
+    if (!owns(module)) {
+        return;
+    }
+    if (paused) {
+        Mix_PauseMusic();
+    } else {
+        Mix_ResumeMusic();
+    }
+}
+
+bool SdlAudioBackEnd::isModulePlaying(AudioModule* module) {
+    return owns(module) && Mix_PlayingMusic() != 0;
+}
+
+void SdlAudioBackEnd::stopModule(AudioModule* module) {
+    if (owns(module)) {
+        Mix_HaltMusic();
+    }
+}
+
+void SdlAudioBackEnd::setModuleVolume(AudioModule* module, int volume) {
+    if (!started || module == nullptr) {
+        return;
+    }
+    moduleVolumes[module] = mixerModuleVolume(volume);
+    if (owns(module) && Mix_PlayingMusic() != 0) {
+        Mix_VolumeMusic(mixerModuleVolume(volume));
+    }
+}
+
+// Samples
+
+AudioSample* SdlAudioBackEnd::loadSample(const char* fileName) {
+    if (!started || fileName == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<AudioSample*>(Mix_LoadWAV(fileName));
+}
+
+int SdlAudioBackEnd::playSample(AudioSample* sample, bool paused) {
+    if (!started || sample == nullptr) {
+        return -1;
+    }
+    const int slot = Mix_GroupAvailable(-1);
+    if (slot < 0 || slot >= channelCount) {
+        return -1;
+    }
+    // The mixer channel keeps the volume of whatever played on it last.
+    Mix_Volume(slot, paused ? 0 : MIX_MAX_VOLUME);
+    Mix_SetPanning(slot, 255, 255);
+    const int played = Mix_PlayChannel(slot, reinterpret_cast<Mix_Chunk*>(sample), 0);
+    if (paused && played == slot) {
+        Mix_Pause(slot);
+    }
+    Mix_Volume(slot, MIX_MAX_VOLUME);
+    pans[slot] = -1;
+    if (played != slot) {
+        owners[slot] = -1;
+        return -1;
+    }
+    owners[slot] = newChannelNumber(slot);
+    return owners[slot];
+}
+
+// Channels
+
+void SdlAudioBackEnd::setChannelPaused(int channel, bool paused) {
+    const int slot = slotOf(channel);
+    if (slot == musicSlot) {
+        if (paused) {
+            Mix_PauseMusic();
+        } else {
+            Mix_ResumeMusic();
+        }
+    } else if (slot >= 0) {
+        if (paused) {
+            Mix_Pause(slot);
+        } else {
+            Mix_Resume(slot);
+        }
+    }
+}
+
+bool SdlAudioBackEnd::isChannelPlaying(int channel) {
+    const int slot = slotOf(channel);
+    if (slot == musicSlot) {
+        return Mix_PlayingMusic() != 0;
+    }
+    return slot >= 0 && Mix_Playing(slot) != 0;
+}
+
+void SdlAudioBackEnd::stopChannel(int channel) {
+    const int slot = slotOf(channel);
+    if (slot == musicSlot) {
+        Mix_HaltMusic();
+    } else if (slot >= 0) {
+        Mix_HaltChannel(slot);
+    }
+}
+
+void SdlAudioBackEnd::rewindChannel(int channel) {
+    const int slot = slotOf(channel);
+    if (slot == musicSlot) {
+        Mix_RewindMusic();
+        return;
+    }
+    if (slot < 0 || Mix_Playing(slot) == 0) {
+        return;
+    }
+    // SDL2_mixer cannot seek a chunk: start it again on the same channel, which drops
+    // the channel's panning and pause, so both are put back.
+    const bool paused = Mix_Paused(slot) != 0;
+    if (Mix_PlayChannel(slot, Mix_GetChunk(slot), 0) != slot) {
+        return;
+    }
+    if (pans[slot] != -1) {
+        setChannelPan(channel, pans[slot]);
+    }
+    if (paused) {
+        Mix_Pause(slot);
+    }
+}
+
+void SdlAudioBackEnd::setChannelVolume(int channel, int volume) {
+    const int slot = slotOf(channel);
+    if (slot == musicSlot) {
+        Mix_VolumeMusic(mixerVolume(volume));
+    } else if (slot >= 0) {
+        Mix_Volume(slot, mixerVolume(volume));
+    }
+}
+
+void SdlAudioBackEnd::setChannelPan(int channel, int pan) {
+    const int slot = slotOf(channel);
+    if (slot < 0 || slot == musicSlot) {
+        return;
+    }
+    const int p = std::clamp(pan, 0, 255);
+    const int left = p <= 128 ? 255 : (255 - p) * 255 / 127;
+    const int right = p >= 128 ? 255 : p * 255 / 128;
+    Mix_SetPanning(slot, static_cast<Uint8>(left), static_cast<Uint8>(right));
+    pans[slot] = p;
+}
+
+void SdlAudioBackEnd::setChannelFrequency(int, int) {}
+
+SoundSystem& processSoundSystem() {
+    // Never destroyed: the mixer thread may still be running while the process exits.
+    static SoundSystem* const system = new SoundSystem{*new SdlAudioBackEnd};
+    return *system;
+}

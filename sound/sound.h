@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sound/audio_back_end.h"
+
+// The audio library the sound objects play through, and whether it has been started.
+struct SoundSystem {
+    AudioBackEnd& backEnd;
+    // Set by the first sound constructed, whether or not the start worked; never reset.
+    bool audioStarted = false;
+};
+
+// The process's sound system over SDL2_mixer. Safe to call during static initialisation;
+// never destroyed, so nothing touches the library while the process exits.
+SoundSystem& processSoundSystem();
+
+// One sound file and the ways to play it. The first object constructed on a sound system
+// starts its library, once: 44100 Hz, 32 channels. Objects never close or free what they
+// opened, and their destruction makes no audio call. No operation fails: with a null
+// handle or a library that did not start, they play nothing and isPlaying is false.
+class Sound {
+  public:
+    // Opens fileName, replacing (not freeing) the previous handle; true when it opened.
+    virtual bool load(const char* fileName) = 0;
+    // Starts the sound with the volume, if one was set.
+    virtual void play() = 0;
+    virtual void setPaused(bool paused) = 0;
+    // True while the library plays this sound's last start, paused or not.
+    virtual bool isPlaying() = 0;
+    virtual void stop() = 0;
+    // Back to the beginning: rewinds a playing sound, else starts it again.
+    virtual void restart() = 0;
+    // Remembers the volume for the next start and applies it now when playing.
+    virtual void setVolume(std::int32_t v) = 0;
+
+  protected:
+    explicit Sound(SoundSystem& system);
+    ~Sound() = default;
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
+
+    AudioBackEnd& audio;
+    // -1: none set, the library's default applies.
+    std::int32_t volume = -1;
+};
+
+// A file decoded while it plays (volume 0 to 255).
+class StreamSound : public Sound {
+  public:
+    explicit StreamSound(SoundSystem& system = processSoundSystem());
+
+    bool load(const char* fileName) override;
+    void play() override;
+    void setPaused(bool paused) override;
+    bool isPlaying() override;
+    void stop() override;
+    void restart() override;
+    void setVolume(std::int32_t v) override;
+
+  protected:
+    AudioStream* handle = nullptr;
+    std::int32_t channel = -1;
+    // -1: the library's default; applied by play otherwise.
+    std::int32_t frequency = -1;
+    std::int32_t pan = -1;
+};
+
+// Module music (volume 0 to 256). It has no channel: every call names the module.
+class ModuleSound : public Sound {
+  public:
+    explicit ModuleSound(SoundSystem& system = processSoundSystem());
+
+    bool load(const char* fileName) override;
+    void play() override;
+    void setPaused(bool paused) override;
+    bool isPlaying() override;
+    void stop() override;
+    void restart() override;
+    void setVolume(std::int32_t v) override;
+
+  protected:
+    AudioModule* handle = nullptr;
+};
+
+// A file loaded whole into memory and played once per start (volume 0 to 255).
+class SampleSound : public Sound {
+  public:
+    explicit SampleSound(SoundSystem& system = processSoundSystem());
+
+    bool load(const char* fileName) override;
+    void play() override;
+    void setPaused(bool paused) override;
+    bool isPlaying() override;
+    void stop() override;
+    void restart() override;
+    void setVolume(std::int32_t v) override;
+
+  protected:
+    AudioSample* handle = nullptr;
+    std::int32_t channel = -1;
+    // -1: the library's default; applied by play otherwise.
+    std::int32_t frequency = -1;
+    std::int32_t pan = -1;
+};
