@@ -6,7 +6,7 @@
 // outputs. Every tool draws from the same instance, so what one tool draws or seeds shapes
 // what the next one sees; the exact sequence is part of the program's behaviour.
 class RandomSource {
-public:
+  public:
     // The largest value next() returns.
     static constexpr std::uint32_t maxValue = 0x7FFF;
 
@@ -33,6 +33,35 @@ public:
         return wide % bound;
     }
 
-private:
+  private:
     std::uint32_t state_ = 1;
+};
+
+// Draws below one fixed bound again and again, each draw giving exactly what
+// RandomSource::draw(bound) gives, for loops that draw millions of values: the division by
+// the bound is turned into a multiplication once, up front.
+class RepeatedDraw {
+  public:
+    // bound: as for RandomSource::draw.
+    explicit RepeatedDraw(std::uint64_t bound)
+        : bound_(bound),
+          // ceil(2^32 / bound). With values and bounds below 2^16 the quotient it gives
+          // is exact: its error stays below 2^15 / 2^32, less than 1 / bound.
+          reciprocal_(bound <= RandomSource::maxValue + 1
+                          ? ((std::uint64_t{1} << 32) + bound - 1) / bound
+                          : 0) {}
+
+    // The next draw from random below the bound.
+    std::uint64_t operator()(RandomSource& random) const {
+        return reciprocal_ == 0 ? random.draw(bound_) : remainder(random.next());
+    }
+
+    // value modulo the bound, for a value from next() and a bound up to 32768.
+    std::uint64_t remainder(std::uint64_t value) const {
+        return value - ((value * reciprocal_) >> 32) * bound_;
+    }
+
+  private:
+    std::uint64_t bound_;
+    std::uint64_t reciprocal_;
 };

@@ -41,8 +41,8 @@ TEST(RandomSource, SmallBoundsTakeOneValueModuloTheBound) {
         std::uint64_t bound;
         std::uint64_t expected;  // 41 modulo bound
     };
-    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{6, 5}, Case{9, 5}, Case{50, 41},
-                         Case{32768, 41}}) {
+    for (const Case c :
+         {Case{1, 0}, Case{2, 1}, Case{6, 5}, Case{9, 5}, Case{50, 41}, Case{32768, 41}}) {
         RandomSource random;
         EXPECT_EQ(random.draw(c.bound), c.expected) << c.bound;
         EXPECT_EQ(random.next(), 18467u) << "exactly one value drawn for bound " << c.bound;
@@ -51,8 +51,8 @@ TEST(RandomSource, SmallBoundsTakeOneValueModuloTheBound) {
 
 TEST(RandomSource, WideBoundsCombineThreeValuesFirstHighest) {
     const std::uint64_t wide = (std::uint64_t{41} << 30) | (std::uint64_t{18467} << 15) | 6334;
-    for (const std::uint64_t bound : {std::uint64_t{32769}, std::uint64_t{1000001},
-                                      std::uint64_t{1} << 32}) {
+    for (const std::uint64_t bound :
+         {std::uint64_t{32769}, std::uint64_t{1000001}, std::uint64_t{1} << 32}) {
         RandomSource random;
         EXPECT_EQ(random.draw(bound), wide % bound) << bound;
         EXPECT_EQ(random.next(), 26500u) << "three values drawn for bound " << bound;
@@ -66,6 +66,37 @@ TEST(RandomSource, WideBoundsReachBeyondFifteenBits) {
         highest = std::max(highest, random.draw(1000001));
     }
     EXPECT_GT(highest, 900000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RepeatedDraw, GivesExactlyWhatDrawGives) {
+    for (const std::uint64_t bound :
+         {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3}, std::uint64_t{7},
+          std::uint64_t{101}, std::uint64_t{16385}, std::uint64_t{32767}, std::uint64_t{32768},
+          std::uint64_t{32769}, std::uint64_t{1} << 32}) {
+        RandomSource viaDraw;
+        RandomSource viaRepeated;
+        const RepeatedDraw repeated(bound);
+        for (int i = 0; i < 100000; ++i) {
+            ASSERT_EQ(repeated(viaRepeated), viaDraw.draw(bound)) << "bound " << bound;
+        }
+    }
+}
+
+TEST(RepeatedDraw, RemainderIsExactForEveryValueAndNarrowBound) {
+    for (std::uint64_t bound = 1; bound <= 32768; bound += bound < 300 ? 1 : 61) {
+        const RepeatedDraw draw(bound);
+        for (std::uint64_t value = 0; value <= RandomSource::maxValue; ++value) {
+            ASSERT_EQ(draw.remainder(value), value % bound) << value << " " << bound;
+        }
+    }
+    const RepeatedDraw largest(32768);
+    for (std::uint64_t value = 0; value <= RandomSource::maxValue; ++value) {
+        ASSERT_EQ(largest.remainder(value), value);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,62 @@
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "tools/tools.h"
+
+namespace {
+
+// Room for the longest cell, "-2147483648 " (12 characters); 16 keeps the copies fixed-size.
+constexpr std::size_t cellWidth = 16;
+// Cells formatted before they go to the console in one piece; bounds the memory a table
+// needs, however big it is.
+constexpr std::int64_t cellsPerBatch = 4096;
+// Spans up to this size get every cell text made up front.
+constexpr std::uint64_t largestPreparedSpan = 1 << 16;
+
+// The text of a cell: its value and the space after it. When the table has at least as many
+// cells as it has possible values, each possible text is made once up front, so a cell
+// costs one fixed-size copy instead of a conversion.
+class CellTexts {
+  public:
+    CellTexts(std::int64_t minimum, std::uint64_t span, std::uint64_t cells) : minimum_(minimum) {
+        if (span <= largestPreparedSpan && span <= cells) {
+            texts_.resize(span * cellWidth);
+            lengths_.resize(span);
+            for (std::uint64_t offset = 0; offset < span; ++offset) {
+                lengths_[offset] =
+                    static_cast<unsigned char>(format(offset, &texts_[offset * cellWidth]));
+            }
+        }
+    }
+
+    // Writes the text of the value minimum + offset at out, which must have cellWidth bytes
+    // of room; returns its length.
+    std::size_t write(std::uint64_t offset, char* out) const {
+        if (lengths_.empty()) {
+            return format(offset, out);
+        }
+        std::memcpy(out, &texts_[offset * cellWidth], cellWidth);
+        return lengths_[offset];
+    }
+
+  private:
+    std::size_t format(std::uint64_t offset, char* out) const {
+        char* end =
+            std::to_chars(out, out + cellWidth, minimum_ + static_cast<std::int64_t>(offset)).ptr;
+        *end++ = ' ';
+        return static_cast<std::size_t>(end - out);
+    }
+
+    std::int64_t minimum_;
+    std::vector<char> texts_;
+    std::vector<unsigned char> lengths_;
+};
+
+}  // namespace
 
 void runNumberTable(ToolContext& context) {
     Console& console = context.console;
@@ -25,13 +81,20 @@ void runNumberTable(ToolContext& context) {
     // The first value after seeding is thrown away; the table starts with the second.
     random.next();
     // In 64 bits, so that the widest bounds span 2^32 values without overflow.
-    const std::int64_t span = std::int64_t{maximum} - minimum + 1;
+    const auto span = static_cast<std::uint64_t>(std::int64_t{maximum} - minimum + 1);
+    const RepeatedDraw draw(span);
+    const CellTexts cells(minimum, span, std::uint64_t(rows) * std::uint64_t(columns));
+    std::vector<char> batch(cellsPerBatch * cellWidth);
     for (std::int32_t row = 0; row < rows; ++row) {
-        for (std::int32_t column = 0; column < columns; ++column) {
-            const auto value = minimum + static_cast<std::int64_t>(random.draw(span));
+        for (std::int64_t left = columns; left > 0; left -= cellsPerBatch) {
+            char* end = batch.data();
+            for (std::int64_t cell = std::min(left, cellsPerBatch); cell > 0; --cell) {
+                end += cells.write(draw(random), end);
+            }
+            // Values and the spaces after them are results; the line end is not.
             console.setColour(ConsoleColour::Result);
-            console.printText(value);
-            console.printText(" ");
+            console.printText(
+                std::string_view(batch.data(), static_cast<std::size_t>(end - batch.data())));
             console.setColour(ConsoleColour::Normal);
         }
         console.printText("\n");
