@@ -9,6 +9,8 @@ set(VQL_SOUND_SOURCES
 )
 set(VQL_SOUND_TEST_SOURCES
   sound/recording_audio_back_end.cpp
+  sound/audio_test_support.cpp
+  sound/sdl_audio_back_end_test.cpp
   sound/sound_test.cpp
 )
 set(VQL_SOUND_LIBRARIES PkgConfig::VQL_AUDIO ${CMAKE_DL_LIBS})
