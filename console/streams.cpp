@@ -38,11 +38,24 @@ std::ptrdiff_t FdInput::read(char* buffer, std::size_t size) {
     }
 }
 
+namespace {
+
+// A write that a signal cut short was blocked on a reader that is not reading; waiting for
+// it would keep a Ctrl-C or SIGTERM from ending the program, so end it now.
+void stopIfSignalPending() {
+    if (const int signal = pendingSignal(); signal != 0) {
+        dieOfSignal(signal);
+    }
+}
+
+}  // namespace
+
 void FdOutput::write(const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t put = ::write(fd_, data, size);
         if (put < 0) {
             if (errno == EINTR) {
+                stopIfSignalPending();
                 continue;
             }
             throw OutputError(std::string("cannot write to standard output: ") +
@@ -50,5 +63,8 @@ void FdOutput::write(const char* data, std::size_t size) {
         }
         data += put;
         size -= static_cast<std::size_t>(put);
+        if (size > 0) {
+            stopIfSignalPending();
+        }
     }
 }

@@ -102,9 +102,11 @@ std::string makeTempDirectory() {
 namespace {
 
 // Runs vql with input as its standard input and standard output on the descriptor that
-// openOutput returns in the child.
+// openOutput returns in the child; whileRunning, if given, gets the child's pid before the
+// run is waited for.
 VqlRun spawnVql(const std::string& input, const VqlOptions& options,
-                const std::function<int()>& openOutput) {
+                const std::function<int()>& openOutput,
+                const std::function<void(pid_t)>& whileRunning = {}) {
     const ScratchDirectory scratchDirectory;
     const std::string& scratch = scratchDirectory.path();
     const std::string directory = options.directory.empty() ? scratch : options.directory;
@@ -123,6 +125,9 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         execVql(environmentFor({"SDL_AUDIODRIVER=dummy"}, options.environment));
+    }
+    if (whileRunning) {
+        whileRunning(child);
     }
     VqlRun run;
     finishRun(child, errPath, run);
@@ -147,6 +152,23 @@ VqlRun runVqlToClosedPipe(const std::string& input, const VqlOptions& options) {
     }
     close(ends[0]);
     VqlRun run = spawnVql(input, options, [&] { return ends[1]; });
+    close(ends[1]);
+    return run;
+}
+
+VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMilliseconds) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    // Nobody reads, but the reading end stays open, so vql blocks once the pipe is full.
+    VqlRun run = spawnVql(
+        input, VqlOptions{}, [&] { return ends[1]; },
+        [&](pid_t child) {
+            usleep(static_cast<useconds_t>(afterMilliseconds) * 1000);
+            kill(child, signal);
+        });
+    close(ends[0]);
     close(ends[1]);
     return run;
 }

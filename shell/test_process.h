@@ -32,6 +32,9 @@ VqlRun runVqlTo(const std::string& input, const std::string& path, const VqlOpti
 // Same, with standard output into a pipe whose reading end is already closed.
 VqlRun runVqlToClosedPipe(const std::string& input, const VqlOptions& options = {});
 
+// Same, into a pipe that is open but never read, sending signal after the given time.
+VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMilliseconds);
+
 // A new empty directory below the system's temporary directory.
 std::string makeTempDirectory();
 

@@ -96,6 +96,14 @@ TEST(VqlExit, ClosedPipeEndsQuietly) {
         << "exit " << run.exitCode << " signal " << run.signal;
 }
 
+TEST(VqlExit, SignalEndsItEvenWhileOutputIsStuck) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const VqlRun run = runVqlToStalledPipe("1\n0\n100\n1000\n1000\n9\n", signal, 300);
+        EXPECT_EQ(run.signal, signal);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 // What vql shows on a terminal: every colour change, and the default colour at the end.
 TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
     const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n");
