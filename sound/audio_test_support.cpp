@@ -80,8 +80,8 @@ std::string describe(const std::vector<AudibleStretch>& stretches) {
     std::string text;
     char buffer[64];
     for (const AudibleStretch& stretch : stretches) {
-        std::snprintf(buffer, sizeof buffer, "%s%.2f-%.2f", text.empty() ? "" : " ",
-                      stretch.start, stretch.end);
+        std::snprintf(buffer, sizeof buffer, "%s%.2f-%.2f", text.empty() ? "" : " ", stretch.start,
+                      stretch.end);
         text += buffer;
     }
     return text.empty() ? "(silence)" : text;
@@ -114,8 +114,8 @@ void writeTinyModule(const std::string& path) {
         bytes += std::string(22, '\0');  // name
         if (sample == 0) {
             put16BigEndian(bytes, sampleWords);
-            bytes += '\0';   // finetune
-            bytes += '\x40'; // full volume
+            bytes += '\0';                       // finetune
+            bytes += '\x40';                     // full volume
             put16BigEndian(bytes, 0);            // loop start
             put16BigEndian(bytes, sampleWords);  // loop length: the whole sample
         } else {
@@ -148,9 +148,9 @@ void writeTinyModule(const std::string& path) {
 
 void writeToneMp3(const std::string& path, double seconds) {
     const std::string wav = path + ".wav";
-    const std::string command = "sox -R -q -n -r 44100 -c 1 -b 16 '" + wav + "' synth " +
-                                std::to_string(seconds) + " sine 440 vol 0.5 && lame --quiet -b 64 '" +
-                                wav + "' '" + path + "' && rm '" + wav + "'";
+    const std::string command =
+        "sox -R -q -n -r 44100 -c 1 -b 16 '" + wav + "' synth " + std::to_string(seconds) +
+        " sine 440 vol 0.5 && lame --quiet -b 64 '" + wav + "' '" + path + "' && rm '" + wav + "'";
     if (std::system(command.c_str()) != 0) {
         throw std::runtime_error("cannot make an MP3 with sox and lame: " + command);
     }

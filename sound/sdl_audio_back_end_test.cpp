@@ -123,8 +123,7 @@ TEST(SdlAudioBackEnd, StopAndRestartActOnlyOnTheirOwnSound) {
         StreamSound stream(system);
         StreamSound other(system);
         SampleSound sample(system);
-        if (!stream.load(song.c_str()) || !other.load(song.c_str()) ||
-            !sample.load(tone.c_str())) {
+        if (!stream.load(song.c_str()) || !other.load(song.c_str()) || !sample.load(tone.c_str())) {
             return 10;
         }
         stream.play();
@@ -214,7 +213,7 @@ TEST(SdlAudioBackEnd, EverythingIsHarmlessWithoutADeviceOrAFile) {
 
 // Captures what is written to file descriptor 2 while it lives.
 class StandardErrorCapture {
-public:
+  public:
     StandardErrorCapture() : path(makeTempDirectory() + "/err"), saved(dup(STDERR_FILENO)) {
         const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(file, STDERR_FILENO);
@@ -229,7 +228,7 @@ public:
         return text.str();
     }
 
-private:
+  private:
     void restore() {
         if (saved >= 0) {
             dup2(saved, STDERR_FILENO);

@@ -10,6 +10,7 @@ set(VQL_SOUND_SOURCES
 set(VQL_SOUND_TEST_SOURCES
   sound/recording_audio_back_end.cpp
   sound/audio_test_support.cpp
+  sound/background_song_test.cpp
   sound/sdl_audio_back_end_test.cpp
   sound/sound_test.cpp
 )

@@ -150,6 +150,10 @@ const OperationCase operationCases[] = {
      {"setChannelPaused(7, true)"}},
 };
 
+void PrintTo(const OperationCase& operationCase, std::ostream* out) {
+    *out << operationCase.name;
+}
+
 class SoundOperation : public testing::TestWithParam<OperationCase> {};
 
 TEST_P(SoundOperation, MakesTheLibraryCallsOfEachKind) {
