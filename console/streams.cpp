@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -40,22 +42,29 @@ std::ptrdiff_t FdInput::read(char* buffer, std::size_t size) {
 
 namespace {
 
-// A write that a signal cut short was blocked on a reader that is not reading; waiting for
-// it would keep a Ctrl-C or SIGTERM from ending the program, so end it now.
-void stopIfSignalPending() {
-    if (const int signal = pendingSignal(); signal != 0) {
-        dieOfSignal(signal);
+// How long a program that has been told to stop waits for a reader to take more output.
+constexpr int dyingWriteWaitMs = 500;
+
+// Once a signal has come, output is still delivered to a reader that keeps reading, but a
+// reader that has stopped must not keep Ctrl-C or SIGTERM from ending the program. Returns
+// how much may be written without blocking for long; ends the program if nothing may.
+std::size_t writableWhileDying(int fd, std::size_t size) {
+    pollfd ready = {fd, POLLOUT, 0};
+    if (poll(&ready, 1, dyingWriteWaitMs) <= 0 || (ready.revents & POLLOUT) == 0) {
+        dieOfSignal(pendingSignal());
     }
+    // A pipe that polls writable has room for at least this much.
+    return std::min<std::size_t>(size, PIPE_BUF);
 }
 
 }  // namespace
 
 void FdOutput::write(const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t put = ::write(fd_, data, size);
+        const std::size_t chunk = pendingSignal() != 0 ? writableWhileDying(fd_, size) : size;
+        const ssize_t put = ::write(fd_, data, chunk);
         if (put < 0) {
             if (errno == EINTR) {
-                stopIfSignalPending();
                 continue;
             }
             throw OutputError(std::string("cannot write to standard output: ") +
@@ -63,8 +72,5 @@ void FdOutput::write(const char* data, std::size_t size) {
         }
         data += put;
         size -= static_cast<std::size_t>(put);
-        if (size > 0) {
-            stopIfSignalPending();
-        }
     }
 }
