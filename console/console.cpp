@@ -13,7 +13,9 @@ namespace {
 constexpr std::string_view badInputMessage = "Bad input. Input again: \n";
 constexpr int maxDiscarded = 30;
 
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -21,8 +23,8 @@ Console::Console(InputSource& input, OutputSink& output, bool colours)
     : input_(input), output_(output), colours_(colours) {}
 
 void Console::printText(std::string_view text) {
-    if (wanted_ != shown_ && std::any_of(text.begin(), text.end(),
-                                         [](char c) { return !isWhitespace(c); })) {
+    if (wanted_ != shown_ &&
+        std::any_of(text.begin(), text.end(), [](char c) { return !isWhitespace(c); })) {
         showColourForVisibleText();
     }
     append(text);
@@ -37,7 +39,9 @@ void Console::printText(std::int64_t number) {
     append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
-void Console::setColour(ConsoleColour colour) { wanted_ = colour; }
+void Console::setColour(ConsoleColour colour) {
+    wanted_ = colour;
+}
 
 void Console::showColourForVisibleText() {
     if (colours_) {
@@ -69,7 +73,9 @@ void Console::sendBuffer() {
     }
 }
 
-void Console::flush() { sendBuffer(); }
+void Console::flush() {
+    sendBuffer();
+}
 
 void Console::finish() {
     if (colours_ && shown_ != ConsoleColour::Normal) {

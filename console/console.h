@@ -20,7 +20,7 @@ struct EndOfInput {};
 // in finish(); never once per item. Input is read in order, and whatever one read leaves
 // unread is what the next read sees first, whichever helper makes it.
 class Console {
-public:
+  public:
     // Decides whether a number just read is acceptable; a rejected one is reported like
     // bad input and read again.
     using Acceptor = std::function<bool(std::int32_t)>;
@@ -61,7 +61,7 @@ public:
     // Leaves the terminal in its default colour and sends everything; call once at the end.
     void finish();
 
-private:
+  private:
     int peekChar();
     void takeChar() { ++inputPos_; }
     bool fillInput();

@@ -53,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"Largest", "2147483647\n", 2147483647, 0, ""},
         NumberCase{"OneTooLargeFails", "2147483648\n5\n", 5, 1, ""},
         NumberCase{"OneTooSmallFails", "-2147483649\n5\n", 5, 1, ""},
-        NumberCase{"ThirtyFiveDigitsAreConsumedWhole",
-                   std::string(35, '9') + "\n6\n", 6, 1, ""},
+        NumberCase{"ThirtyFiveDigitsAreConsumedWhole", std::string(35, '9') + "\n6\n", 6, 1, ""},
         NumberCase{"HexPrefixStopsAtX", "0x1A\n", 0, 0, "x1A"},
         NumberCase{"CommaStopsTheNumber", "1,000\n", 1, 0, ",000"},
         NumberCase{"TrailingLetters", "12abc\n", 12, 0, "abc"},
@@ -65,8 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"FortyLettersTwoMessages", std::string(40, 'q') + "\n9\n", 9, 2, ""},
         NumberCase{"SignAndThirtyLettersOneMessage", "-" + letters30 + "\n2\n", 2, 1, ""},
         NumberCase{"LoneSign", "+\n1\n", 1, 1, ""},
-        NumberCase{"HighBytesAreNotWhitespace", "\xA0" "5\n6\n", 6, 1, ""},
-        NumberCase{"NulIsNotWhitespace", std::string("\0" "5\n6\n", 5), 6, 1, ""},
+        NumberCase{"HighBytesAreNotWhitespace",
+                   "\xA0"
+                   "5\n6\n",
+                   6, 1, ""},
+        NumberCase{"NulIsNotWhitespace",
+                   std::string("\0"
+                               "5\n6\n",
+                               5),
+                   6, 1, ""},
         NumberCase{"NumberEndingAtEndOfInput", "77", 77, 0, ""}),
     [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
 
@@ -165,8 +171,8 @@ TEST(ConsoleOutput, ManyItemsGoOutInFewWrites) {
 
 TEST(ConsoleOutput, NumbersAreWrittenPlainly) {
     ScriptedDialogue dialogue("");
-    for (std::int64_t n : {std::int64_t{0}, std::int64_t{-7}, std::int64_t{-2147483648},
-                           std::int64_t{4294967295}}) {
+    for (std::int64_t n :
+         {std::int64_t{0}, std::int64_t{-7}, std::int64_t{-2147483648}, std::int64_t{4294967295}}) {
         dialogue.console.printText(n);
         dialogue.console.printText("|");
     }
@@ -193,7 +199,8 @@ TEST(ConsoleColours, ChangeIsWrittenOnlyBeforeVisibleTextAndOnlyWhenItDiffers) {
     console.printText("a");
     console.finish();
     EXPECT_EQ(dialogue.output.text,
-              "plain  \n\x1b[92m" "1 2\x1b[35mB\x1b[39mn\x1b[94ma\x1b[39m");
+              "plain  \n\x1b[92m"
+              "1 2\x1b[35mB\x1b[39mn\x1b[94ma\x1b[39m");
 }
 
 TEST(ConsoleColours, NoEscapeSequencesWhenColoursAreOff) {

@@ -35,9 +35,13 @@ void installSignalHandlers() {
     std::signal(SIGPIPE, SIG_DFL);
 }
 
-int pendingSignal() { return recordedSignal.load(); }
+int pendingSignal() {
+    return recordedSignal.load();
+}
 
-int signalWakeFd() { return wakePipe[0]; }
+int signalWakeFd() {
+    return wakePipe[0];
+}
 
 void dieOfSignal(int signal) {
     std::signal(signal, SIG_DFL);

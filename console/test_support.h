@@ -17,7 +17,7 @@
 // Input delivered one line per read, the way a terminal hands it over. Each read records
 // how much output had been written by then, so tests can see that prompts came first.
 class ScriptedInput : public InputSource {
-public:
+  public:
     explicit ScriptedInput(std::string script, const std::string* output = nullptr)
         : script_(std::move(script)), output_(output) {}
 
@@ -44,7 +44,7 @@ public:
     int reads = 0;
     std::vector<std::size_t> outputSeenAtRead;
 
-private:
+  private:
     std::string script_;
     std::size_t position_ = 0;
     const std::string* output_;
@@ -52,7 +52,7 @@ private:
 
 // Collects everything written, and counts the writes.
 class CapturedOutput : public OutputSink {
-public:
+  public:
     void write(const char* data, std::size_t size) override {
         ++writes;
         text.append(data, size);
@@ -63,7 +63,7 @@ public:
 
 // Clocks that read whatever the test sets.
 class FixedClocks : public Clocks {
-public:
+  public:
     std::uint32_t calendarSeconds() const override { return seconds; }
     std::uint32_t millisecondsSinceStart() const override { return milliseconds; }
     std::uint32_t seconds = 1;

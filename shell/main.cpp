@@ -12,9 +12,9 @@ int main() {
     installSignalHandlers();
     FdInput input(STDIN_FILENO);
     FdOutput output(STDOUT_FILENO);
-    Console console(input, output,
-                    terminal::wantsColour(STDOUT_FILENO, std::getenv("NO_COLOR"),
-                                          std::getenv("TERM")));
+    Console console(
+        input, output,
+        terminal::wantsColour(STDOUT_FILENO, std::getenv("NO_COLOR"), std::getenv("TERM")));
     RandomSource random;
     SystemClocks clocks;
     ToolContext context{console, random, clocks};

@@ -17,8 +17,7 @@ const std::string message = "Bad input. Input again: \n";
 // Runs the menu over a script, noting how much had been printed each time the hook ran.
 struct MenuRun {
     explicit MenuRun(std::string script) : dialogue(std::move(script)) {
-        runMainMenu(dialogue.context,
-                    [this] { hookCalls.push_back(dialogue.text().size()); });
+        runMainMenu(dialogue.context, [this] { hookCalls.push_back(dialogue.text().size()); });
     }
     ScriptedDialogue dialogue;
     std::vector<std::size_t> hookCalls;

@@ -36,10 +36,12 @@ TEST(CoinFlip, TalliesAddUpToTheCount) {
     const std::string& text = dialogue.text();
     int heads = 0;
     int tails = 0;
-    for (auto at = text.find("Heads\n"); at != std::string::npos; at = text.find("Heads\n", at + 1)) {
+    for (auto at = text.find("Heads\n"); at != std::string::npos;
+         at = text.find("Heads\n", at + 1)) {
         ++heads;
     }
-    for (auto at = text.find("Tails\n"); at != std::string::npos; at = text.find("Tails\n", at + 1)) {
+    for (auto at = text.find("Tails\n"); at != std::string::npos;
+         at = text.find("Tails\n", at + 1)) {
         ++tails;
     }
     EXPECT_EQ(heads + tails, 1001);

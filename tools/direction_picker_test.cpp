@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "console/test_support.h"
 
@@ -10,49 +11,49 @@ namespace {
 const std::string question =
     "Do you want a relative (left, up, down, ect) or cardinal (north, south, ect) direction?\n"
     "1) Relative\n2) Cardinal\n";
-const std::string subQuestion =
-    "Include subdirections (south-west, north-east)?\n1) Yes\n2) No\n";
+const std::string subQuestion = "Include subdirections (south-west, north-east)?\n1) Yes\n2) No\n";
 const std::string message = "Bad input. Input again: \n";
 
-TEST(DirectionPicker, AnswersFromTheStartUpSequence) {
-    struct Case {
-        const char* input;
-        std::string afterQuestion;
-    };
-    const Case cases[] = {
-        {"1\n", "\nDown\n\n"},
-        {"2\n1\n", "\n" + subQuestion + "North-East\n\n"},
-        {"2\n2\n", "\n" + subQuestion + "East\n\n"},
-        {"3\n", "\n\n"},
-        {"0\n", "\n\n"},
-        {"-1\n", "\n\n"},
-        {"2\n7\n", "\n" + subQuestion + "\n"},
-        {"x\n1\n", "\n" + message + "\nDown\n\n"},
-        {"2\nx\n2\n", "\n" + subQuestion + message + "East\n\n"},
-    };
-    for (const Case& c : cases) {
-        ScriptedDialogue dialogue(c.input);
-        runDirectionPicker(dialogue.context);
-        EXPECT_EQ(dialogue.text(), question + c.afterQuestion) << c.input;
-    }
-}
+// A dialogue: what is typed, and what follows the first question on screen.
+struct Case {
+    const char* input;
+    std::string afterQuestion;
+};
 
-TEST(DirectionPicker, OnlyTheFourPointAnswerIsUncoloured) {
-    struct Case {
-        const char* input;
-        std::string afterQuestion;
-    };
-    const Case cases[] = {
-        {"1\n", "\n\x1b[92mDown\n\n\x1b[39m"},
-        {"2\n1\n", "\n" + subQuestion + "\x1b[92mNorth-East\n\n\x1b[39m"},
-        {"2\n2\n", "\n" + subQuestion + "East\n\n"},
-    };
+// Runs each case from the start-up state of the random source.
+void expectTranscripts(const std::vector<Case>& cases, bool colours) {
     for (const Case& c : cases) {
-        ScriptedDialogue dialogue(c.input, true);
+        ScriptedDialogue dialogue(c.input, colours);
         runDirectionPicker(dialogue.context);
         dialogue.console.finish();
         EXPECT_EQ(dialogue.output.text, question + c.afterQuestion) << c.input;
     }
+}
+
+TEST(DirectionPicker, AnswersFromTheStartUpSequence) {
+    expectTranscripts(
+        {
+            {"1\n", "\nDown\n\n"},
+            {"2\n1\n", "\n" + subQuestion + "North-East\n\n"},
+            {"2\n2\n", "\n" + subQuestion + "East\n\n"},
+            {"3\n", "\n\n"},
+            {"0\n", "\n\n"},
+            {"-1\n", "\n\n"},
+            {"2\n7\n", "\n" + subQuestion + "\n"},
+            {"x\n1\n", "\n" + message + "\nDown\n\n"},
+            {"2\nx\n2\n", "\n" + subQuestion + message + "East\n\n"},
+        },
+        false);
+}
+
+TEST(DirectionPicker, OnlyTheFourPointAnswerIsUncoloured) {
+    expectTranscripts(
+        {
+            {"1\n", "\n\x1b[92mDown\n\n\x1b[39m"},
+            {"2\n1\n", "\n" + subQuestion + "\x1b[92mNorth-East\n\n\x1b[39m"},
+            {"2\n2\n", "\n" + subQuestion + "East\n\n"},
+        },
+        true);
 }
 
 TEST(DirectionPicker, EveryCompassTextTurnsUp) {
@@ -68,7 +69,8 @@ TEST(DirectionPicker, EveryCompassTextTurnsUp) {
             runDirectionPicker(dialogue.context);
             const std::string& text = dialogue.text();
             const auto end = text.size() - 2;  // before the answer's and the closing line end
-            seen.insert(text.substr(text.rfind('\n', end - 1) + 1, end - text.rfind('\n', end - 1)));
+            seen.insert(
+                text.substr(text.rfind('\n', end - 1) + 1, end - text.rfind('\n', end - 1)));
         }
         EXPECT_EQ(seen.size(), c.kinds) << c.input;
     }

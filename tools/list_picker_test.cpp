@@ -36,8 +36,7 @@ TEST(ListPicker, PicksOneOfTheWordsWithTheMillisecondSeed) {
             ScriptedDialogue dialogue(c.input);
             dialogue.clocks.milliseconds = milliseconds;
             runListPicker(dialogue.context);
-            EXPECT_EQ(dialogue.text(),
-                      prompt + "\n" + expectedPick(c.items, milliseconds) + "\n\n")
+            EXPECT_EQ(dialogue.text(), prompt + "\n" + expectedPick(c.items, milliseconds) + "\n\n")
                 << c.input;
         }
     }

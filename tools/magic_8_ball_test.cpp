@@ -20,8 +20,13 @@ TEST(Magic8Ball, AnswersEveryWordUntilEnd) {
     RandomSource reference;
     reference.next();
     reference.next();
-    const std::string answers[] = {"No\n", "Yes\n", "Perhaps\n", "Doubtful\n", "Ask again later\n",
-                                   "Maybe if you are lucky\n", "You bet your pants it is so!\n",
+    const std::string answers[] = {"No\n",
+                                   "Yes\n",
+                                   "Perhaps\n",
+                                   "Doubtful\n",
+                                   "Ask again later\n",
+                                   "Maybe if you are lucky\n",
+                                   "You bet your pants it is so!\n",
                                    "No, and you are horrible for asking that\n",
                                    "Shut up, stop asking me dumb questions.\n"};
     const std::string third = answers[reference.next() % 9] + "\n";
@@ -30,7 +35,8 @@ TEST(Magic8Ball, AnswersEveryWordUntilEnd) {
         {"go end\n", instructions + lucky + instructions + shutUp + "\n"},
         {"end\n", instructions + lucky + "\n"},
         // Only the exact word ends the tool.
-        {"End END end\n", instructions + lucky + instructions + shutUp + instructions + third + "\n"},
+        {"End END end\n",
+         instructions + lucky + instructions + shutUp + instructions + third + "\n"},
     };
     for (const Case& c : cases) {
         ScriptedDialogue dialogue(c.input);

@@ -78,9 +78,8 @@ std::vector<long long> expectedValues(std::uint32_t seconds, long long minimum, 
     reference.next();
     std::vector<long long> values;
     for (int i = 0; i < cells; ++i) {
-        values.push_back(minimum +
-                         static_cast<long long>(reference.draw(
-                             static_cast<std::uint64_t>(maximum - minimum + 1))));
+        values.push_back(minimum + static_cast<long long>(reference.draw(
+                                       static_cast<std::uint64_t>(maximum - minimum + 1))));
     }
     return values;
 }

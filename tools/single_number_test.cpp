@@ -47,8 +47,8 @@ TEST(SingleNumber, LimitsOfEveryWidth) {
         RandomSource reference;
         reference.seed(2024);
         const long long expected =
-            c.lower + static_cast<long long>(reference.draw(
-                          static_cast<std::uint64_t>(c.upper - c.lower)));
+            c.lower +
+            static_cast<long long>(reference.draw(static_cast<std::uint64_t>(c.upper - c.lower)));
         runSingleNumber(dialogue.context);
         EXPECT_EQ(dialogue.text(), prompts + resultFor(expected)) << c.input;
         EXPECT_GE(expected, c.lower);

@@ -7,19 +7,16 @@ namespace {
 
 // In this order, with these trailing spaces: the order decides which state a draw names.
 constexpr std::array<std::string_view, 50> states = {
-    "Alabama \n",       "Montana \n",         "Alaska \n",       "Nebraska \n",
-    "Arizona\n",        "Nevada \n",          "Arkansas\n",      "New Hampshire \n",
-    "California \n",    "New Jersey \n",      "Colorado \n",     "New Mexico \n",
-    "Connecticut \n",   "New York \n",        "Delaware \n",     "North Carolina \n",
-    "Florida \n",       "North Dakota\n",     "Georgia\n",       "Ohio \n",
-    "Hawaii \n",        "Oklahoma \n",        "Idaho \n",        "Oregon \n",
-    "Illinois \n",      "Pennsylvania \n",    "Indiana\n",       "Rhode Island \n",
-    "Iowa \n",          "South Carolina\n",   "Kansas  \n",      "South Dakota\n",
-    "Kentucky   \n",    "Tennessee \n",       "Louisiana\n",     "Texas \n",
-    "Maine \n",         "Utah \n",            "Maryland\n",      "Vermont \n",
-    "Massachusetts\n",  "Virginia \n",        "Michigan\n",      "Washington \n",
-    "Minnesota\n",      "West Virginia\n",    "Mississippi \n",  "Wisconsin \n",
-    "Missouri\n",       "Wyoming  \n",
+    "Alabama \n",        "Montana \n",     "Alaska \n",        "Nebraska \n",   "Arizona\n",
+    "Nevada \n",         "Arkansas\n",     "New Hampshire \n", "California \n", "New Jersey \n",
+    "Colorado \n",       "New Mexico \n",  "Connecticut \n",   "New York \n",   "Delaware \n",
+    "North Carolina \n", "Florida \n",     "North Dakota\n",   "Georgia\n",     "Ohio \n",
+    "Hawaii \n",         "Oklahoma \n",    "Idaho \n",         "Oregon \n",     "Illinois \n",
+    "Pennsylvania \n",   "Indiana\n",      "Rhode Island \n",  "Iowa \n",       "South Carolina\n",
+    "Kansas  \n",        "South Dakota\n", "Kentucky   \n",    "Tennessee \n",  "Louisiana\n",
+    "Texas \n",          "Maine \n",       "Utah \n",          "Maryland\n",    "Vermont \n",
+    "Massachusetts\n",   "Virginia \n",    "Michigan\n",       "Washington \n", "Minnesota\n",
+    "West Virginia\n",   "Mississippi \n", "Wisconsin \n",     "Missouri\n",    "Wyoming  \n",
 };
 
 }  // namespace
