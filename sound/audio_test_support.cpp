@@ -1,5 +1,6 @@
 #include "sound/audio_test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,17 @@ void writeFile(const std::string& path, const std::string& bytes) {
 
 double recordedSeconds(const std::string& rawPath) {
     return static_cast<double>(readSamples(rawPath).size()) / 2 / rate;
+}
+
+int peakBetween(const std::string& rawPath, const AudibleStretch& stretch) {
+    const std::vector<std::int16_t> samples = readSamples(rawPath);
+    const auto first = static_cast<std::size_t>(stretch.start * rate) * 2;
+    const auto last = std::min(samples.size(), static_cast<std::size_t>(stretch.end * rate) * 2);
+    int peak = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    }
+    return peak;
 }
 
 std::vector<AudibleStretch> audibleStretches(const std::string& rawPath) {

@@ -16,6 +16,9 @@ struct AudibleStretch {
 // steps; gaps shorter than 0.2 s are bridged.
 std::vector<AudibleStretch> audibleStretches(const std::string& rawPath);
 
+// The largest sample magnitude in a stretch of a raw 16-bit stereo 44100 Hz recording.
+int peakBetween(const std::string& rawPath, const AudibleStretch& stretch);
+
 // Seconds of audio in a raw 16-bit stereo 44100 Hz recording.
 double recordedSeconds(const std::string& rawPath);
 

@@ -106,19 +106,15 @@ int SdlAudioBackEnd::playStream(AudioStream* stream, bool paused) {
     if (!started || stream == nullptr) {
         return -1;
     }
+    // SDL2_mixer cannot start music paused: start it silent and pause it at once.
     Mix_VolumeMusic(paused ? 0 : MIX_MAX_VOLUME);
-    const int played = Mix_PlayMusic(asMusic(stream), 0);
-    Mix_VolumeMusic(MIX_MAX_VOLUME);
-    if (played != 0) {
-        currentMusic = nullptr;
-        owners[musicSlot] = -1;
-        return -1;
-    }
-    if (paused) {
+    const bool played = Mix_PlayMusic(asMusic(stream), 0) == 0;
+    if (played && paused) {
         Mix_PauseMusic();
     }
-    currentMusic = stream;
-    owners[musicSlot] = newChannelNumber(musicSlot);
+    Mix_VolumeMusic(MIX_MAX_VOLUME);
+    currentMusic = played ? stream : nullptr;
+    owners[musicSlot] = played ? newChannelNumber(musicSlot) : -1;
     return owners[musicSlot];
 }
 
@@ -203,7 +199,8 @@ int SdlAudioBackEnd::playSample(AudioSample* sample, bool paused) {
     if (slot < 0 || slot >= channelCount) {
         return -1;
     }
-    // The mixer channel keeps the volume of whatever played on it last.
+    // The mixer channel keeps the volume of whatever played on it last. A paused start
+    // is silent until the pause has taken hold.
     Mix_Volume(slot, paused ? 0 : MIX_MAX_VOLUME);
     Mix_SetPanning(slot, 255, 255);
     const int played = Mix_PlayChannel(slot, reinterpret_cast<Mix_Chunk*>(sample), 0);

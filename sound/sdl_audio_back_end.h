@@ -21,8 +21,8 @@
 //   alone, so pan is ignored for streams.
 // - frequency is ignored: SDL2_mixer 2.6 cannot change the rate of a playing sound, so
 //   every sound plays at its own rate, converted to the mix rate.
-// - a start "paused" is silent while it is paused, but the library may already have mixed
-//   up to one buffer (about 46 ms) of it.
+// - a start "paused" makes no sound, but the library may already have moved it on by up to
+//   one buffer (about 46 ms) before the pause took hold.
 //
 // Nothing of the libraries reaches the terminal: start() silences ALSA's and SDL's logging
 // and the MP3 decoder's warnings before anything is opened, and keeps SDL's signal

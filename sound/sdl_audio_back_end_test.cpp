@@ -164,6 +164,42 @@ TEST(SdlAudioBackEnd, StopAndRestartActOnlyOnTheirOwnSound) {
     EXPECT_EQ(failure, 0);
 }
 
+TEST(SdlAudioBackEnd, AVolumeSetBeforeThePlayScalesTheStream) {
+    const std::string directory = makeTempDirectory();
+    const std::string song = directory + "/song.mp3";
+    const std::string raw = directory + "/out.raw";
+    writeToneMp3(song, 0.5);
+
+    const int failure = inChildRecordingTo(raw, [&] {
+        SdlAudioBackEnd backEnd;
+        SoundSystem system{backEnd};
+        StreamSound stream(system);
+        if (!stream.load(song.c_str())) {
+            return 10;
+        }
+        stream.play();
+        if (!waitUntilFinished(stream, 2s)) {
+            return 11;
+        }
+        std::this_thread::sleep_for(300ms);
+        // A quarter of full volume, set while stopped: the next start applies it.
+        stream.setVolume(64);
+        stream.play();
+        if (!waitUntilFinished(stream, 2s)) {
+            return 12;
+        }
+        std::this_thread::sleep_for(300ms);
+        return 0;
+    });
+    ASSERT_EQ(failure, 0);
+
+    const auto heard = audibleStretches(raw);
+    ASSERT_EQ(heard.size(), 2u) << describe(heard);
+    const double ratio =
+        static_cast<double>(peakBetween(raw, heard[1])) / peakBetween(raw, heard[0]);
+    EXPECT_NEAR(ratio, 33.0 / 128, 0.03);
+}
+
 // Every operation of every kind, on whatever it was given.
 int exerciseEverything(SoundSystem& system, const std::string& fileName, bool expectLoad) {
     StreamSound stream(system);
