@@ -17,6 +17,11 @@ struct NumberCase {
     std::string leftOver;  // the word the next readWord finds, "" at end of input
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NumberCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReadNumber : public testing::TestWithParam<NumberCase> {};
 
 int countMessages(const std::string& text) {
