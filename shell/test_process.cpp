@@ -18,17 +18,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // A temporary directory that is removed with everything in it when it goes out of scope.
 class ScratchDirectory {
   public:
@@ -88,6 +77,17 @@ void finishRun(pid_t child, const std::string& errPath, VqlRun& run) {
 }
 
 }  // namespace
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 std::string makeTempDirectory() {
     const char* base = std::getenv("TMPDIR");

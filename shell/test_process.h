@@ -35,6 +35,12 @@ VqlRun runVqlToClosedPipe(const std::string& input, const VqlOptions& options = 
 // Same, into a pipe that is open but never read, sending signal after the given time.
 VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMilliseconds);
 
+// The whole content of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
+// Replaces the content of a file with bytes.
+void writeFile(const std::string& path, const std::string& bytes);
+
 // A new empty directory below the system's temporary directory.
 std::string makeTempDirectory();
 

@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path testData = fs::path(VQL_SOURCE_DIR) / "shell" / "testdata";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The readme line that names the contact address, as this build prints it.
 std::string contactLine(const std::string& address) {
     std::string line = "email it to me at " + address + ", also if you have";
@@ -34,7 +27,7 @@ std::string contactLine(const std::string& address) {
 
 // A recorded transcript, with the readme's contact line as this build was configured.
 std::string expectedOutput(const std::string& name) {
-    std::string text = readFile(testData / (name + ".out"));
+    std::string text = readFile((testData / (name + ".out")).string());
     const std::string recorded = contactLine("varnoquil@example.org");
     if (const auto at = text.find(recorded); at != std::string::npos) {
         text.replace(at, recorded.size(), contactLine(VQL_TEST_CONTACT_ADDRESS));

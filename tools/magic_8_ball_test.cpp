@@ -17,19 +17,8 @@ TEST(Magic8Ball, AnswersEveryWordUntilEnd) {
         const char* input;
         std::string expected;
     };
-    RandomSource reference;
-    reference.next();
-    reference.next();
-    const std::string answers[] = {"No\n",
-                                   "Yes\n",
-                                   "Perhaps\n",
-                                   "Doubtful\n",
-                                   "Ask again later\n",
-                                   "Maybe if you are lucky\n",
-                                   "You bet your pants it is so!\n",
-                                   "No, and you are horrible for asking that\n",
-                                   "Shut up, stop asking me dumb questions.\n"};
-    const std::string third = answers[reference.next() % 9] + "\n";
+    // The third value of the start-up sequence, 6334, leaves 7.
+    const std::string third = "No, and you are horrible for asking that\n\n";
     const Case cases[] = {
         {"go\nend\n", instructions + lucky + instructions + shutUp + "\n"},
         {"go end\n", instructions + lucky + instructions + shutUp + "\n"},
