@@ -109,7 +109,6 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
                 const std::function<void(pid_t)>& whileRunning = {}) {
     const ScratchDirectory scratchDirectory;
     const std::string& scratch = scratchDirectory.path();
-    const std::string directory = options.directory.empty() ? scratch : options.directory;
     writeFile(scratch + "/in", input);
     const std::string errPath = scratch + "/err";
 
@@ -118,7 +117,7 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
         const int in = open((scratch + "/in").c_str(), O_RDONLY);
         const int out = openOutput();
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) {
+        if (in < 0 || out < 0 || err < 0 || chdir(scratch.c_str()) != 0) {
             _exit(127);
         }
         dup2(in, STDIN_FILENO);
@@ -182,7 +181,6 @@ VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
                         std::size_t signalAfter, int signal) {
     const ScratchDirectory scratchDirectory;
     const std::string& scratch = scratchDirectory.path();
-    const std::string directory = options.directory.empty() ? scratch : options.directory;
     const std::string errPath = scratch + "/err";
 
     int master = -1;
@@ -204,7 +202,7 @@ VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err < 0 || chdir(directory.c_str()) != 0) {
+        if (err < 0 || chdir(scratch.c_str()) != 0) {
             _exit(127);
         }
         dup2(slave, STDIN_FILENO);

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-// How to run vql.
+// How to run vql. It always starts in a fresh empty directory, so no song is found.
 struct VqlOptions {
-    // Working directory; empty means a fresh empty directory, so no song is found.
-    std::string directory;
     // Environment entries "NAME=value". The environment holds nothing else but
     // SDL_AUDIODRIVER=dummy, so no test plays through the speakers, unless an entry here
     // names SDL_AUDIODRIVER itself.

@@ -117,11 +117,11 @@ TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
 
 TEST(VqlTerminal, NoColourWhenAskedNotTo) {
     for (const char* setting : {"NO_COLOR=1", "TERM=dumb"}) {
-        const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n", VqlOptions{{}, {setting}});
+        const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n", VqlOptions{{setting}});
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << setting;
         EXPECT_EQ(run.exitCode, 0);
     }
-    const VqlRun piped = runVql("2\n2\n8\n9\n", VqlOptions{{}, {"TERM=xterm"}});
+    const VqlRun piped = runVql("2\n2\n8\n9\n", VqlOptions{{"TERM=xterm"}});
     EXPECT_EQ(piped.out.find('\x1b'), std::string::npos);
 }
 
