@@ -35,7 +35,7 @@ int countMessages(const std::string& text) {
 
 TEST_P(ReadNumber, ExtractsRetriesAndLeavesTheRestPending) {
     const NumberCase& c = GetParam();
-    ScriptedDialogue dialogue(c.input);
+    ScriptedConsole dialogue(c.input);
     std::int32_t value = -12345;
     dialogue.console.readNumber(value);
     EXPECT_EQ(value, c.expected);
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConsoleInput, NumberReadAtEndOfInputThrowsAndLeavesTargetAlone) {
     for (const std::string input : {"", "  \n\n", "-", "abc\n"}) {
-        ScriptedDialogue dialogue(input);
+        ScriptedConsole dialogue(input);
         std::int32_t value = 99;
         EXPECT_THROW(dialogue.console.readNumber(value), EndOfInput) << input;
         EXPECT_EQ(value, 99);
@@ -91,7 +91,7 @@ TEST(ConsoleInput, NumberReadAtEndOfInputThrowsAndLeavesTargetAlone) {
 }
 
 TEST(ConsoleInput, AcceptorRejectionIsReportedAndReadAgain) {
-    ScriptedDialogue dialogue("5\n-1\n 7 \n");
+    ScriptedConsole dialogue("5\n-1\n 7 \n");
     std::int32_t value = 0;
     dialogue.console.readNumber(value, [](std::int32_t v) { return v > 5; });
     EXPECT_EQ(value, 7);
@@ -99,7 +99,7 @@ TEST(ConsoleInput, AcceptorRejectionIsReportedAndReadAgain) {
 }
 
 TEST(ConsoleInput, PendingLineEndIsSkippedByWordAndTakenBySkipChar) {
-    ScriptedDialogue dialogue("5\nword\n6\nx");
+    ScriptedConsole dialogue("5\nword\n6\nx");
     std::int32_t value = 0;
     std::string word;
     dialogue.console.readNumber(value);
@@ -115,7 +115,7 @@ TEST(ConsoleInput, PendingLineEndIsSkippedByWordAndTakenBySkipChar) {
 
 TEST(ConsoleInput, WordsKeepEveryNonWhitespaceByte) {
     const std::string script("a\0b \xff\xfe\tend", 10);
-    ScriptedDialogue dialogue(script);
+    ScriptedConsole dialogue(script);
     std::string word;
     ASSERT_TRUE(dialogue.console.readWord(word));
     EXPECT_EQ(word, std::string("a\0b", 3));
@@ -128,7 +128,7 @@ TEST(ConsoleInput, WordsKeepEveryNonWhitespaceByte) {
 }
 
 TEST(ConsoleInput, SeveralNumbersOnOneLineFeedSeveralReadsWithoutWaiting) {
-    ScriptedDialogue dialogue("3 5 7\n");
+    ScriptedConsole dialogue("3 5 7\n");
     std::int32_t a = 0, b = 0, c = 0;
     dialogue.console.readNumber(a);
     dialogue.console.printText("prompt\n");
@@ -140,7 +140,7 @@ TEST(ConsoleInput, SeveralNumbersOnOneLineFeedSeveralReadsWithoutWaiting) {
 }
 
 TEST(ConsoleInput, EndedInputIsNeverAskedForAgain) {
-    ScriptedDialogue dialogue("");
+    ScriptedConsole dialogue("");
     std::string word;
     EXPECT_FALSE(dialogue.console.readWord(word));
     EXPECT_FALSE(dialogue.console.readWord(word));
@@ -149,7 +149,7 @@ TEST(ConsoleInput, EndedInputIsNeverAskedForAgain) {
 }
 
 TEST(ConsoleOutput, EveryReadShowsTheOutputWrittenBeforeIt) {
-    ScriptedDialogue dialogue("1\nx\n");
+    ScriptedConsole dialogue("1\nx\n");
     std::int32_t value = 0;
     std::string word;
     dialogue.console.printText("first prompt\n");
@@ -163,7 +163,7 @@ TEST(ConsoleOutput, EveryReadShowsTheOutputWrittenBeforeIt) {
 }
 
 TEST(ConsoleOutput, ManyItemsGoOutInFewWrites) {
-    ScriptedDialogue dialogue("");
+    ScriptedConsole dialogue("");
     for (int i = 0; i < 100000; ++i) {
         dialogue.console.printText(std::int64_t{i});
         dialogue.console.printText(" ");
@@ -175,7 +175,7 @@ TEST(ConsoleOutput, ManyItemsGoOutInFewWrites) {
 }
 
 TEST(ConsoleOutput, NumbersAreWrittenPlainly) {
-    ScriptedDialogue dialogue("");
+    ScriptedConsole dialogue("");
     for (std::int64_t n :
          {std::int64_t{0}, std::int64_t{-7}, std::int64_t{-2147483648}, std::int64_t{4294967295}}) {
         dialogue.console.printText(n);
@@ -185,7 +185,7 @@ TEST(ConsoleOutput, NumbersAreWrittenPlainly) {
 }
 
 TEST(ConsoleColours, ChangeIsWrittenOnlyBeforeVisibleTextAndOnlyWhenItDiffers) {
-    ScriptedDialogue dialogue("", true);
+    ScriptedConsole dialogue("", true);
     Console& console = dialogue.console;
     console.printText("plain ");
     console.setColour(ConsoleColour::Result);
@@ -209,7 +209,7 @@ TEST(ConsoleColours, ChangeIsWrittenOnlyBeforeVisibleTextAndOnlyWhenItDiffers) {
 }
 
 TEST(ConsoleColours, NoEscapeSequencesWhenColoursAreOff) {
-    ScriptedDialogue dialogue("");
+    ScriptedConsole dialogue("");
     dialogue.console.setColour(ConsoleColour::Result);
     dialogue.console.printText("x");
     dialogue.console.finish();
@@ -217,7 +217,7 @@ TEST(ConsoleColours, NoEscapeSequencesWhenColoursAreOff) {
 }
 
 TEST(ConsoleColours, FinishLeavesDefaultColourOnlyWhenNeeded) {
-    ScriptedDialogue dialogue("", true);
+    ScriptedConsole dialogue("", true);
     dialogue.console.setColour(ConsoleColour::Result);
     dialogue.console.finish();
     EXPECT_EQ(dialogue.output.text, "") << "the colour never reached the screen";

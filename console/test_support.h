@@ -1,18 +1,14 @@
 #pragma once
 
-// Test-only seams for the console: scripted input, captured output and fixed clocks.
+// Test-only seams for the console: scripted input and captured output.
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
-#include "random/clocks.h"
-#include "random/random_source.h"
-#include "tools/tools.h"
 
 // Input delivered one line per read, the way a terminal hands it over. Each read records
 // how much output had been written by then, so tests can see that prompts came first.
@@ -61,18 +57,9 @@ class CapturedOutput : public OutputSink {
     int writes = 0;
 };
 
-// Clocks that read whatever the test sets.
-class FixedClocks : public Clocks {
-  public:
-    std::uint32_t calendarSeconds() const override { return seconds; }
-    std::uint32_t millisecondsSinceStart() const override { return milliseconds; }
-    std::uint32_t seconds = 1;
-    std::uint32_t milliseconds = 1;
-};
-
-// A console over a script, with the random source in its start-up state.
-struct ScriptedDialogue {
-    explicit ScriptedDialogue(std::string script, bool colours = false)
+// A console over a script, capturing what it writes.
+struct ScriptedConsole {
+    explicit ScriptedConsole(std::string script, bool colours = false)
         : input(std::move(script), &output.text), console(input, output, colours) {}
 
     // Everything written so far, after a flush.
@@ -84,7 +71,4 @@ struct ScriptedDialogue {
     CapturedOutput output;
     ScriptedInput input;
     Console console;
-    RandomSource random;
-    FixedClocks clocks;
-    ToolContext context{console, random, clocks};
 };

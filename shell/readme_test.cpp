@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "console/test_support.h"
 #include "shell/shell.h"
+#include "tools/test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/test_process.h"
+#include "testing/test_process.h"
 
 namespace {
 

@@ -3,98 +3,19 @@
 
 #include "sound/background_song.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
-#include <thread>
 
-#include "shell/test_process.h"
 #include "sound/audio_test_support.h"
+#include "testing/test_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Input typed at a time, in seconds after the start.
-struct Typed {
-    double at;
-    std::string text;
-};
-
-struct ScriptedRun {
-    std::string out;
-    std::string err;
-    int exitCode = -1;  // -1 when it did not exit by itself
-};
-
-// Runs vql in directory with exactly the given environment, typing the input into a pipe
-// at the given times, then closing it. vql is killed if it has not ended 20 s later.
-ScriptedRun runTyped(const std::string& directory, const std::vector<std::string>& environment,
-                     const std::vector<Typed>& typing) {
-    const std::string scratch = makeTempDirectory();
-    int input[2];
-    if (pipe(input) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    std::vector<std::string> entries = environment;
-    std::vector<char*> envp;
-    for (std::string& entry : entries) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(VQL_BINARY), nullptr};
-
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open((scratch + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open((scratch + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || chdir(directory.c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(input[0], STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        close(input[0]);
-        close(input[1]);
-        execve(VQL_BINARY, argv, envp.data());
-        _exit(127);
-    }
-    close(input[0]);
-    // A vql that ended early must not kill the test with SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
-    for (const Typed& step : typing) {
-        std::this_thread::sleep_until(start + std::chrono::duration<double>(step.at));
-        [[maybe_unused]] const auto written = write(input[1], step.text.data(), step.text.size());
-    }
-    close(input[1]);
-
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ScriptedRun run;
-    run.out = readFile(scratch + "/out");
-    run.err = readFile(scratch + "/err");
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 std::vector<std::string> diskAudio(const std::string& rawPath) {
     return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + rawPath};
@@ -112,14 +33,14 @@ TEST(BackgroundSong, PlaysFromTheFirstMenuAndAgainAtTheMenuAfterItEnded) {
     const std::string raw = directory + "/out.raw";
     // Two coin flips while the song plays, then a third that waits for its count until
     // well after the song has ended.
-    const ScriptedRun run = runTyped(directory, diskAudio(raw),
-                                     {{0.6, "2\n"},
-                                      {0.9, "1\n"},
-                                      {1.3, "2\n"},
-                                      {1.5, "1\n"},
-                                      {1.8, "2\n"},
-                                      {4.5, "1\n"},
-                                      {5.5, "9\n"}});
+    const VqlRun run = runTyped(directory, diskAudio(raw),
+                                {{0.6, "2\n"},
+                                 {0.9, "1\n"},
+                                 {1.3, "2\n"},
+                                 {1.5, "1\n"},
+                                 {1.8, "2\n"},
+                                 {4.5, "1\n"},
+                                 {5.5, "9\n"}});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
 
@@ -190,7 +111,7 @@ class BackgroundSongDialogue : public testing::TestWithParam<SongCase> {};
 
 // The song plays for a second at the menu, so damage in its first second is decoded.
 TEST_P(BackgroundSongDialogue, TranscriptIsTheSameAndStandardErrorEmpty) {
-    static const ScriptedRun silent =
+    static const VqlRun silent =
         runTyped(makeTempDirectory(), {"SDL_AUDIODRIVER=dummy"}, {{0, dialogue}});
     ASSERT_EQ(silent.exitCode, 0);
 
@@ -199,7 +120,7 @@ TEST_P(BackgroundSongDialogue, TranscriptIsTheSameAndStandardErrorEmpty) {
     const std::string raw =
         GetParam().soundDevice ? directory + "/out.raw" : directory + "/missing/out.raw";
     const std::string beforeExit = dialogue.substr(0, dialogue.size() - 2);
-    const ScriptedRun run = runTyped(directory, diskAudio(raw), {{0, beforeExit}, {1.0, "9\n"}});
+    const VqlRun run = runTyped(directory, diskAudio(raw), {{0, beforeExit}, {1.0, "9\n"}});
     EXPECT_EQ(run.out, silent.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
@@ -214,7 +135,7 @@ TEST(BackgroundSong, TheBundledSongIsHeardAtTheMenu) {
     const std::string directory = makeTempDirectory();
     fs::copy_file(bundledSong, directory + "/Song.mp3");
     const std::string raw = directory + "/out.raw";
-    const ScriptedRun run = runTyped(directory, diskAudio(raw), {{1.0, "9\n"}});
+    const VqlRun run = runTyped(directory, diskAudio(raw), {{1.0, "9\n"}});
     EXPECT_EQ(run.exitCode, 0);
     const auto heard = audibleStretches(raw);
     ASSERT_FALSE(heard.empty());

@@ -16,9 +16,9 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/test_process.h"
 #include "sound/audio_test_support.h"
 #include "sound/sound.h"
+#include "testing/test_process.h"
 
 namespace {
 

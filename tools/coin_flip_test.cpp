@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/test_support.h"
+#include "tools/test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/test_support.h"
+#include "tools/test_support.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
-#include "console/test_support.h"
+#include "tools/test_support.h"
 
 namespace {
 
@@ -34,6 +36,21 @@ TEST(SingleNumber, UpperLimitNotAboveLowerIsAskedForAgain) {
     EXPECT_EQ(dialogue.text(), prompts + message + message + message + resultFor(5));
 }
 
+// The number the tool printed after the prompts, or nothing when the text is not the
+// prompts and one result line.
+std::optional<long long> printedNumber(const std::string& text) {
+    const std::string lead = prompts + "\nYour random number is ";
+    if (text.rfind(lead, 0) != 0 || !text.ends_with("\n\n")) {
+        return std::nullopt;
+    }
+    const std::string digits = text.substr(lead.size(), text.size() - lead.size() - 2);
+    std::size_t used = 0;
+    const long long value = std::stoll(digits, &used);
+    return used == digits.size() ? std::optional(value) : std::nullopt;
+}
+
+// Over a few seeds, every printed number lies within the limits, and a range wider than the
+// generator's 15 bits is reached beyond its first 32768 values.
 TEST(SingleNumber, LimitsOfEveryWidth) {
     struct Case {
         std::string input;
@@ -42,17 +59,20 @@ TEST(SingleNumber, LimitsOfEveryWidth) {
     };
     for (const Case& c : {Case{"-10\n-5\n", -10, -5}, Case{"0\n1000000\n", 0, 1000000},
                           Case{"-2147483648\n2147483647\n", -2147483648LL, 2147483647LL}}) {
-        ScriptedDialogue dialogue(c.input);
-        dialogue.random.seed(2024);
-        RandomSource reference;
-        reference.seed(2024);
-        const long long expected =
-            c.lower +
-            static_cast<long long>(reference.draw(static_cast<std::uint64_t>(c.upper - c.lower)));
-        runSingleNumber(dialogue.context);
-        EXPECT_EQ(dialogue.text(), prompts + resultFor(expected)) << c.input;
-        EXPECT_GE(expected, c.lower);
-        EXPECT_LT(expected, c.upper);
+        long long widest = 0;
+        for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+            ScriptedDialogue dialogue(c.input);
+            dialogue.random.seed(seed);
+            runSingleNumber(dialogue.context);
+            const std::optional<long long> value = printedNumber(dialogue.text());
+            ASSERT_TRUE(value.has_value()) << c.input << dialogue.text();
+            EXPECT_GE(*value, c.lower) << c.input;
+            EXPECT_LT(*value, c.upper) << c.input;
+            widest = std::max(widest, *value - c.lower);
+        }
+        if (c.upper - c.lower > 32768) {
+            EXPECT_GE(widest, 32768) << c.input;
+        }
     }
 }
 

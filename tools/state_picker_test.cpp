@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "console/test_support.h"
+#include "tools/test_support.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Test-only: runs the built vql binary as a user or a script would.
+// Test-only: runs the built vql binary as a user or a script would, and the scratch
+// files those runs need.
 
 #include <string>
 #include <vector>
@@ -39,8 +40,33 @@ std::string readFile(const std::string& path);
 // Replaces the content of a file with bytes.
 void writeFile(const std::string& path, const std::string& bytes);
 
-// A new empty directory below the system's temporary directory.
+// A new empty directory below the system's temporary directory. It is removed with
+// everything in it when the test process exits.
 std::string makeTempDirectory();
+
+// A new empty directory that is removed with everything in it when this goes out of scope.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Input typed at a time, in seconds after the start.
+struct Typed {
+    double at;
+    std::string text;
+};
+
+// Runs vql in directory with exactly the given environment, typing the input into a pipe
+// at the given times, then closing it. vql is killed if it has not ended 20 s later.
+VqlRun runTyped(const std::string& directory, const std::vector<std::string>& environment,
+                const std::vector<Typed>& typing);
 
 // Runs vql on a pseudo-terminal (no echo, no output translation), with TERM=xterm unless
 // options say otherwise, typing input and then an end-of-file character. Standard error

@@ -1,4 +1,4 @@
-#include "shell/test_process.h"
+#include "testing/test_process.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,23 +16,35 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
-// A temporary directory that is removed with everything in it when it goes out of scope.
-class ScratchDirectory {
+// The directory that holds every scratch directory of this test process. The process
+// that made it removes it, with everything in it, when it exits; children that run on
+// after a fork leave it alone.
+class ScratchRoot {
   public:
-    ScratchDirectory() : path_(makeTempDirectory()) {}
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+    ScratchRoot() : owner_(getpid()) {
+        const char* base = std::getenv("TMPDIR");
+        path_ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vql-test-XXXXXX";
+        if (mkdtemp(path_.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
     }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ~ScratchRoot() {
+        if (getpid() == owner_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
     const std::string& path() const { return path_; }
 
   private:
     std::string path_;
+    pid_t owner_;
 };
 
 // The child's environment: the defaults, each replaced by an entry of the same name in
@@ -90,13 +103,19 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string makeTempDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vql-test-XXXXXX";
+    static const ScratchRoot root;
+    std::string pattern = root.path() + "/XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
     return pattern;
+}
+
+ScratchDirectory::ScratchDirectory() : path_(makeTempDirectory()) {}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 namespace {
@@ -234,5 +253,60 @@ VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
     }
     close(master);
     finishRun(child, errPath, run);
+    return run;
+}
+
+VqlRun runTyped(const std::string& directory, const std::vector<std::string>& environment,
+                const std::vector<Typed>& typing) {
+    using Clock = std::chrono::steady_clock;
+    const ScratchDirectory scratchDirectory;
+    const std::string& scratch = scratchDirectory.path();
+    int input[2];
+    if (pipe(input) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open((scratch + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((scratch + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || chdir(directory.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(input[0], STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        close(input[0]);
+        close(input[1]);
+        execVql(environment);
+    }
+    close(input[0]);
+    // A vql that ended early must not kill the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    for (const Typed& step : typing) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(step.at));
+        [[maybe_unused]] const auto written = write(input[1], step.text.data(), step.text.size());
+    }
+    close(input[1]);
+
+    int status = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    VqlRun run;
+    run.out = readFile(scratch + "/out");
+    run.err = readFile(scratch + "/err");
+    if (WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.signal = WTERMSIG(status);
+    }
     return run;
 }
