@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,28 @@ constexpr int maxDiscarded = 30;
 
 bool isDigit(int c) {
     return c >= '0' && c <= '9';
+}
+
+// The first whitespace character in [from, to), or to. Eight bytes are tested at a time for
+// any byte below '!', which every whitespace character is; only those are looked at closely.
+const char* findWhitespace(const char* from, const char* to) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t highBits = 0x8080808080808080;
+        for (; to - from >= 8; from += 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, from, sizeof bytes);
+            // Flags every byte below '!' (and perhaps a '!' just above one), lowest first.
+            for (std::uint64_t low = (bytes - ones * '!') & ~bytes & highBits; low != 0;
+                 low &= low - 1) {
+                const char* const candidate = from + std::countr_zero(low) / 8;
+                if (isWhitespace(*candidate)) {
+                    return candidate;
+                }
+            }
+        }
+    }
+    return std::find_if(from, to, isWhitespace);
 }
 
 }  // namespace
@@ -204,12 +227,35 @@ void Console::reportBadInput() {
 bool Console::readWord(std::string& word) {
     word.clear();
     flush();
-    skipWhitespace();
-    for (int c = peekChar(); c >= 0 && !isWhitespace(static_cast<char>(c)); c = peekChar()) {
-        word.push_back(static_cast<char>(c));
-        takeChar();
+    return readWordPieces([&word](std::string_view piece) { word.append(piece); });
+}
+
+bool Console::readWordPieces(const WordPieceSink& take) {
+    // Whitespace and the word are scanned straight in the buffer, a whole buffer at a time.
+    for (;;) {
+        if (inputPos_ == inputEnd_ && !fillInput()) {
+            return false;
+        }
+        const char* const begin = inputBuffer_.data();
+        inputPos_ = static_cast<std::size_t>(
+            std::find_if_not(begin + inputPos_, begin + inputEnd_, isWhitespace) - begin);
+        if (inputPos_ != inputEnd_) {
+            break;
+        }
     }
-    return !word.empty();
+    do {
+        const char* const begin = inputBuffer_.data();
+        const char* const start = begin + inputPos_;
+        const char* const stop = findWhitespace(start, begin + inputEnd_);
+        inputPos_ = static_cast<std::size_t>(stop - begin);
+        if (stop != start) {
+            take(std::string_view(start, static_cast<std::size_t>(stop - start)));
+        }
+        if (inputPos_ != inputEnd_) {
+            break;
+        }
+    } while (fillInput());
+    return true;
 }
 
 void Console::skipChar() {

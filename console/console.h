@@ -24,6 +24,8 @@ class Console {
     // Decides whether a number just read is acceptable; a rejected one is reported like
     // bad input and read again.
     using Acceptor = std::function<bool(std::int32_t)>;
+    // Takes one piece of a word that readWordPieces is reading.
+    using WordPieceSink = std::function<void(std::string_view)>;
 
     // colours: whether to write escape sequences for setColour at all.
     Console(InputSource& input, OutputSink& output, bool colours);
@@ -53,6 +55,12 @@ class Console {
     // Reads one whitespace-delimited word into word; the whitespace after it stays pending.
     // Returns false, with word empty, when the input ends before a word starts.
     bool readWord(std::string& word);
+    // Takes input exactly as readWord does, but without a call per character: the word goes
+    // to take in pieces, each one run of it as it lies in the input buffer, which joined in
+    // order make the word. Returns false, without calling take, when the input ends before a
+    // word starts. Output is sent only when it has to wait for input, so a long list of words
+    // already typed costs no call per word either.
+    bool readWordPieces(const WordPieceSink& take);
     // Removes one pending character, whatever it is; waits for input only if none is pending.
     void skipChar();
 
@@ -80,7 +88,7 @@ class Console {
     std::size_t inputPos_ = 0;
     std::size_t inputEnd_ = 0;
     std::size_t outputUsed_ = 0;
-    std::array<char, 4096> inputBuffer_{};
+    std::array<char, 64 * 1024> inputBuffer_{};
     std::array<char, 64 * 1024> outputBuffer_{};
 };
 

@@ -127,6 +127,46 @@ TEST(ConsoleInput, WordsKeepEveryNonWhitespaceByte) {
     EXPECT_EQ(word, "");
 }
 
+TEST(ConsoleInput, WordPiecesMakeTheSameWordsAsReadWordInFewPieces) {
+    // A word far longer than the input buffer, among short ones and odd bytes.
+    const std::string longWord(200000, 'w');
+    const char odd[] = "  a\t\xff\x01\0b \n";
+    const std::string script = std::string(odd, sizeof odd - 1) + longWord + "\v\f\rz";
+    ScriptedConsole byWord(script);
+    ScriptedConsole byPieces(script);
+    std::string word;
+    for (;;) {
+        std::string joined;
+        int pieces = 0;
+        const bool gotWord = byWord.console.readWord(word);
+        const bool gotPieces = byPieces.console.readWordPieces([&](std::string_view piece) {
+            joined += piece;
+            ++pieces;
+        });
+        ASSERT_EQ(gotPieces, gotWord);
+        if (!gotWord) {
+            EXPECT_EQ(pieces, 0);
+            break;
+        }
+        EXPECT_EQ(joined, word);
+        EXPECT_LE(pieces, 5) << "a piece per input buffer at most";
+    }
+    EXPECT_EQ(byPieces.input.reads, byWord.input.reads);
+}
+
+TEST(ConsoleInput, WordPiecesSendOutputOnlyBeforeWaiting) {
+    ScriptedConsole dialogue("one two\nthree\n");
+    const auto ignore = [](std::string_view) {};
+    dialogue.console.printText("prompt\n");
+    dialogue.console.readWordPieces(ignore);
+    dialogue.console.printText("more\n");
+    dialogue.console.readWordPieces(ignore);
+    EXPECT_EQ(dialogue.output.text, "prompt\n") << "two was pending: no wait, no write";
+    dialogue.console.readWordPieces(ignore);
+    EXPECT_EQ(dialogue.output.text, "prompt\nmore\n");
+    EXPECT_EQ(dialogue.input.outputSeenAtRead, (std::vector<std::size_t>{7, 12}));
+}
+
 TEST(ConsoleInput, SeveralNumbersOnOneLineFeedSeveralReadsWithoutWaiting) {
     ScriptedConsole dialogue("3 5 7\n");
     std::int32_t a = 0, b = 0, c = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "console/signals.h"
 #include "console/terminal.h"
@@ -26,6 +27,8 @@ int main() {
     } catch (const OutputError& error) {
         std::fprintf(stderr, "vql: %s\n", error.what());
         return EXIT_FAILURE;
+    } catch (const std::bad_alloc&) {
+        return reportOutOfMemory(console);
     }
     return EXIT_SUCCESS;
 }

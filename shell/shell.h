@@ -24,3 +24,7 @@ void runMainMenu(ToolContext& context, const std::function<void()>& beforeMenu);
 
 // The whole dialogue: the banner, an empty line, then the menu loop.
 void runDialogue(ToolContext& context, const std::function<void()>& beforeMenu);
+
+// What the program does when memory runs out: sends the output produced so far, writes the
+// one line "vql: out of memory" to standard error and returns the exit status to end with.
+int reportOutOfMemory(Console& console);

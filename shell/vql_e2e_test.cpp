@@ -97,6 +97,25 @@ TEST(VqlExit, SignalEndsItEvenWhileOutputIsStuck) {
     }
 }
 
+TEST(VqlExit, RunningOutOfMemoryIsReportedInOneLine) {
+#ifdef VQL_SANITIZED
+    GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#endif
+    const std::string prompt =
+        "Enter an object then press enter, when you are done enter the word done\n";
+    const std::string beforeList = runVql("6\n").out;
+    const std::string expected = beforeList.substr(0, beforeList.find(prompt) + prompt.size());
+    VqlOptions options;
+    options.addressSpaceLimit = std::size_t{128} << 20;
+    // One endless word, and an endless list of words.
+    for (const char* filler : {"x", "word "}) {
+        const VqlRun run = runVqlOnEndlessInput("6\n", filler, options);
+        EXPECT_EQ(run.err, "vql: out of memory\n") << filler;
+        EXPECT_EQ(run.exitCode, 1) << filler;
+        EXPECT_EQ(run.out, expected) << filler;
+    }
+}
+
 // What vql shows on a terminal: every colour change, and the default colour at the end.
 TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
     const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n");

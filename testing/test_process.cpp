@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -122,10 +124,11 @@ namespace {
 
 // Runs vql with input as its standard input and standard output on the descriptor that
 // openOutput returns in the child; whileRunning, if given, gets the child's pid before the
-// run is waited for.
+// run is waited for. openInput, if given, replaces input with the descriptor it returns.
 VqlRun spawnVql(const std::string& input, const VqlOptions& options,
                 const std::function<int()>& openOutput,
-                const std::function<void(pid_t)>& whileRunning = {}) {
+                const std::function<void(pid_t)>& whileRunning = {},
+                const std::function<int()>& openInput = {}) {
     const ScratchDirectory scratchDirectory;
     const std::string& scratch = scratchDirectory.path();
     writeFile(scratch + "/in", input);
@@ -133,7 +136,7 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
 
     const pid_t child = fork();
     if (child == 0) {
-        const int in = open((scratch + "/in").c_str(), O_RDONLY);
+        const int in = openInput ? openInput() : open((scratch + "/in").c_str(), O_RDONLY);
         const int out = openOutput();
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(scratch.c_str()) != 0) {
@@ -142,6 +145,12 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (options.addressSpaceLimit != 0) {
+            const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) {
+                _exit(127);
+            }
+        }
         execVql(environmentFor({"SDL_AUDIODRIVER=dummy"}, options.environment));
     }
     if (whileRunning) {
@@ -194,6 +203,43 @@ VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMillis
 VqlRun runVql(const std::string& input, const VqlOptions& options) {
     const ScratchDirectory scratch;
     return runVqlTo(input, scratch.path() + "/out", options);
+}
+
+VqlRun runVqlOnEndlessInput(const std::string& input, const std::string& filler,
+                            const VqlOptions& options) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t writer = fork();
+    if (writer == 0) {
+        // Writes until vql has gone and the pipe breaks.
+        close(ends[0]);
+        std::string chunk;
+        while (chunk.size() < 65536) {
+            chunk += filler;
+        }
+        for (std::string_view rest = input; !rest.empty();) {
+            const ssize_t put = write(ends[1], rest.data(), rest.size());
+            if (put <= 0) {
+                _exit(0);
+            }
+            rest.remove_prefix(static_cast<std::size_t>(put));
+        }
+        while (write(ends[1], chunk.data(), chunk.size()) > 0) {
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    const ScratchDirectory scratch;
+    const std::string outPath = scratch.path() + "/out";
+    VqlRun run = spawnVql(
+        "", options, [&] { return open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }, {},
+        [&] { return ends[0]; });
+    close(ends[0]);
+    waitpid(writer, nullptr, 0);
+    run.out = readFile(outPath);
+    return run;
 }
 
 VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,

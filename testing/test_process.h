@@ -3,6 +3,7 @@
 // Test-only: runs the built vql binary as a user or a script would, and the scratch
 // files those runs need.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ struct VqlOptions {
     // SDL_AUDIODRIVER=dummy, so no test plays through the speakers, unless an entry here
     // names SDL_AUDIODRIVER itself.
     std::vector<std::string> environment;
+    // The most address space vql may use (RLIMIT_AS), in bytes; 0 for no limit.
+    std::size_t addressSpaceLimit = 0;
 };
 
 // What a run left behind.
@@ -33,6 +36,11 @@ VqlRun runVqlToClosedPipe(const std::string& input, const VqlOptions& options = 
 
 // Same, into a pipe that is open but never read, sending signal after the given time.
 VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMilliseconds);
+
+// Same, with standard input from a pipe that carries input and then filler over and over,
+// for as long as vql keeps reading.
+VqlRun runVqlOnEndlessInput(const std::string& input, const std::string& filler,
+                            const VqlOptions& options = {});
 
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);

@@ -1,3 +1,5 @@
+#include "tools/list_picker.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,6 +29,7 @@ TEST(ListPicker, PicksOneOfTheWordsWithTheMillisecondSeed) {
         {"a b c done\n", {"a", "b", "c"}},
         {"apple pie\ndone\n", {"apple", "pie"}},
         {"Done DONE x\ndone\n", {"Done", "DONE", "x"}},  // only "done" ends the list
+        {"don doned xdone\tdone", {"don", "doned", "xdone"}},
         {"only\ndone\n", {"only"}},
         {"x x y\ndone\n", {"x", "x", "y"}},
         {"cut short", {"cut", "short"}},  // end of input counts as done
@@ -67,6 +70,55 @@ TEST(ListPicker, EmptyListSaysSoAndDrawsNothing) {
         EXPECT_EQ(dialogue.output.text,
                   prompt + "\n\x1b[92mThere is nothing to pick from\n\n\x1b[39m");
         EXPECT_EQ(dialogue.random.next(), 41u) << "the random source was left alone";
+    }
+}
+
+// The words of a list read back one by one.
+std::vector<std::string> contents(const PackedWords& words) {
+    std::vector<std::string> read(words.size());
+    for (std::uint64_t index = 0; index < words.size(); ++index) {
+        words.forEachPiece(index, [&](std::string_view piece) {
+            EXPECT_FALSE(piece.empty());
+            read[index] += piece;
+        });
+    }
+    return read;
+}
+
+TEST(PackedWords, EveryWordComesBackWhereverTheBlockEdgesFall) {
+    const std::vector<std::string> words = {
+        "a", "bb", "ccc", "dddd", "eeeeeeeeeeeee", "f", std::string(100, 'g'), "h"};
+    for (const std::size_t blockSize : {1, 2, 3, 4, 7, 64, 1 << 20}) {
+        PackedWords list(blockSize);
+        for (const std::string& word : words) {
+            // Some words arrive in several pieces, as a word read across input buffers does.
+            list.append(std::string_view(word).substr(0, word.size() / 2));
+            list.append(std::string_view(word).substr(word.size() / 2));
+            list.finishWord();
+        }
+        EXPECT_EQ(contents(list), words) << "block size " << blockSize;
+    }
+}
+
+TEST(PackedWords, TheWordBeingBuiltCanBeTestedAndThrownAway) {
+    for (const std::size_t blockSize : {1, 3, 5, 64}) {
+        PackedWords list(blockSize);
+        EXPECT_TRUE(list.unfinishedWordIs(""));
+        list.append("do");
+        list.append("ne");
+        EXPECT_TRUE(list.unfinishedWordIs("done")) << blockSize;
+        EXPECT_FALSE(list.unfinishedWordIs("don")) << blockSize;
+        EXPECT_FALSE(list.unfinishedWordIs("doneX")) << blockSize;
+        list.finishWord();
+        list.append("xy");
+        list.append("done");
+        EXPECT_FALSE(list.unfinishedWordIs("done")) << blockSize;
+        EXPECT_TRUE(list.unfinishedWordIs("xydone")) << blockSize;
+        list.abandonWord();
+        EXPECT_TRUE(list.unfinishedWordIs("")) << blockSize;
+        list.append("last");
+        list.finishWord();
+        EXPECT_EQ(contents(list), (std::vector<std::string>{"done", "last"})) << blockSize;
     }
 }
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The list picker on 10,000,000 words against `shuf -n1` on the same words: time and peak
+# memory, with the goals: at least as fast as shuf, and a peak of at most 1.5 times the
+# input size plus 20 MB.
+# Usage: bench/list_bench.sh [path/to/vql] [runs]
+set -euo pipefail
+vql=$(realpath "${1:-build/vql}")
+runs=${2:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"  # no song here, and nothing is played
+export SDL_AUDIODRIVER=dummy
+
+# Ten million distinct words of nine bytes, one a line, and the dialogue that picks one.
+seq -f 'w%.0f' 10000000 19999999 >words
+{
+    printf '6\n'
+    cat words
+    printf 'done\n9\n'
+} >dialogue
+
+# best COMMAND...: the fastest of $runs runs as "wall-ms cpu-ms", stdin from $input.
+best() {
+    local best_wall= best_cpu=
+    for ((i = 0; i < runs; i++)); do
+        local start end cpu
+        start=$(date +%s%N)
+        cpu=$(/usr/bin/time -f '%U %S' "$@" <"$input" 2>&1 >/dev/null | awk 'END { print ($1 + $2) * 1000 }')
+        end=$(date +%s%N)
+        local wall=$(((end - start) / 1000000))
+        if [[ -z $best_wall || $wall -lt $best_wall ]]; then best_wall=$wall; fi
+        if [[ -z $best_cpu || $cpu -lt $best_cpu ]]; then best_cpu=$cpu; fi
+    done
+    echo "$best_wall $best_cpu"
+}
+
+# peak_kb COMMAND...: the peak resident memory of one run, in KiB, stdin from $input.
+peak_kb() { /usr/bin/time -f %M "$@" <"$input" 2>&1 >/dev/null | tail -n 1; }
+
+input=dialogue
+read -r vql_ms vql_cpu < <(best "$vql")
+vql_kb=$(peak_kb "$vql")
+input=words
+read -r shuf_ms shuf_cpu < <(best shuf -n1)
+shuf_kb=$(peak_kb shuf -n1)
+input_kb=$(($(stat -c %s words) / 1024))
+
+printf 'pick one of 10,000,000 words (%d KiB), best of %d runs\n' "$input_kb" "$runs"
+printf '  vql:  %6d ms  %6d ms CPU  %7d KiB peak\n' "$vql_ms" "$vql_cpu" "$vql_kb"
+printf '  shuf: %6d ms  %6d ms CPU  %7d KiB peak  (shuf -n1)\n' "$shuf_ms" "$shuf_cpu" "$shuf_kb"
+awk -v v="$vql_ms" -v s="$shuf_ms" -v vc="$vql_cpu" -v sc="$shuf_cpu" -v vk="$vql_kb" \
+    -v sk="$shuf_kb" -v ik="$input_kb" 'BEGIN {
+    printf "  time: vql / shuf = %.2f (CPU %.2f)  (goal: at most 1)\n", v / (s > 0 ? s : 1), vc / (sc > 0 ? sc : 1)
+    printf "  peak memory: vql / shuf = %.1f; vql / input = %.2f; vql / (1.5 x input + 20 MB) = %.2f  (goal: at most 1)\n",
+        vk / sk, vk / ik, vk / (1.5 * ik + 20 * 1024)
+}'
