@@ -88,7 +88,7 @@ void Console::append(std::string_view bytes) {
 void Console::sendBuffer() {
     // A long table only comes here when the buffer fills, which is also where a Ctrl-C that
     // arrived meanwhile gets noticed.
-    stopIfSignalled();
+    handleSignals();
     if (outputUsed_ > 0) {
         const std::size_t used = outputUsed_;
         outputUsed_ = 0;
@@ -108,29 +108,53 @@ void Console::finish() {
     sendBuffer();
 }
 
-void Console::stopIfSignalled() {
-    const int signal = pendingSignal();
-    if (signal == 0) {
-        return;
+void Console::handleSignals() {
+    if (const int signal = pendingSignal(); signal != 0) {
+        try {
+            sendDirectly();
+            // Always, whatever shown_ says: a terminal throws away output still queued when
+            // Ctrl-C is typed, and that may have held the reset sent before.
+            if (colours_) {
+                output_.write(terminal::defaultForeground.data(),
+                              terminal::defaultForeground.size());
+            }
+        } catch (const OutputError&) {
+            // Dying of the signal anyway; there is nobody left to tell.
+        }
+        dieOfSignal(signal);
     }
-    // Straight to the sink: going through append could land back here when the buffer is full.
-    try {
-        output_.write(outputBuffer_.data(), outputUsed_);
-        outputUsed_ = 0;
-        if (colours_ && shown_ != ConsoleColour::Normal) {
+    if (stopRequested()) {
+        // While stopped the terminal belongs to the shell: leave it in its default colour,
+        // and bring back the one in force once continued.
+        sendDirectly();
+        if (colours_) {
             output_.write(terminal::defaultForeground.data(), terminal::defaultForeground.size());
         }
-    } catch (const OutputError&) {
-        // Dying of the signal anyway; there is nobody left to tell.
+        stopUntilContinued();
+        if (colours_ && shown_ != ConsoleColour::Normal) {
+            const std::string_view colour = terminal::colourSequence(shown_);
+            output_.write(colour.data(), colour.size());
+        }
     }
-    dieOfSignal(signal);
+}
+
+void Console::sendDirectly() {
+    // Straight to the sink: going through append could land back here when the buffer is full.
+    const std::size_t used = outputUsed_;
+    outputUsed_ = 0;
+    output_.write(outputBuffer_.data(), used);
 }
 
 bool Console::fillInput() {
     if (inputEnded_) {
         return false;
     }
-    sendBuffer();
+    // Output goes out when the program is about to wait, so every prompt is seen before
+    // anyone is asked to type; input that is already there is taken without a write per
+    // question.
+    if (!input_.readyToRead()) {
+        sendBuffer();
+    }
     for (;;) {
         const std::ptrdiff_t got = input_.read(inputBuffer_.data(), inputBuffer_.size());
         if (got > 0) {
@@ -143,7 +167,7 @@ bool Console::fillInput() {
             inputEnded_ = true;
             return false;
         }
-        stopIfSignalled();
+        handleSignals();
     }
 }
 
@@ -161,7 +185,6 @@ void Console::skipWhitespace() {
 }
 
 bool Console::extractNumber(std::int32_t& target) {
-    flush();
     skipWhitespace();
     int c = peekChar();
     bool negative = false;
@@ -211,7 +234,6 @@ void Console::readNumber(std::int32_t& target, const Acceptor& accept) {
 
 void Console::reportBadInput() {
     printText(badInputMessage);
-    flush();
     for (int removed = 0; removed < maxDiscarded; ++removed) {
         const int c = peekChar();
         if (c < 0) {
@@ -226,7 +248,6 @@ void Console::reportBadInput() {
 
 bool Console::readWord(std::string& word) {
     word.clear();
-    flush();
     return readWordPieces([&word](std::string_view piece) { word.append(piece); });
 }
 
@@ -259,7 +280,6 @@ bool Console::readWordPieces(const WordPieceSink& take) {
 }
 
 void Console::skipChar() {
-    flush();
     if (peekChar() >= 0) {
         takeChar();
     }

@@ -16,8 +16,8 @@ struct EndOfInput {};
 
 // The one console of the program: coloured text out, numbers, words and characters in.
 //
-// Output is gathered in one buffer that goes out before every read, when it fills up and
-// in finish(); never once per item. Input is read in order, and whatever one read leaves
+// Output is gathered in one buffer that goes out when the program is about to wait for
+// input, when it fills up, in finish() and on signals; never once per item. Input is read in order, and whatever one read leaves
 // unread is what the next read sees first, whichever helper makes it.
 class Console {
   public:
@@ -77,7 +77,8 @@ class Console {
     void append(std::string_view bytes);
     void showColourForVisibleText();
     void sendBuffer();
-    void stopIfSignalled();
+    void handleSignals();
+    void sendDirectly();
 
     InputSource& input_;
     OutputSink& output_;

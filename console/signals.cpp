@@ -10,13 +10,35 @@
 namespace {
 
 std::atomic<int> recordedSignal{0};
+std::atomic<bool> recordedStop{false};
 int wakePipe[2] = {-1, -1};
 
-extern "C" void recordSignal(int signal) {
-    recordedSignal.store(signal);
+void wake() {
     const char byte = 0;
     // Nothing useful can be done if the pipe is full: a wake-up is already waiting then.
     [[maybe_unused]] auto ignored = write(wakePipe[1], &byte, 1);
+}
+
+extern "C" void recordSignal(int signal) {
+    if (signal == SIGTSTP) {
+        recordedStop.store(true);
+    } else {
+        recordedSignal.store(signal);
+    }
+    wake();
+}
+
+void installRecorder(int signal) {
+    struct sigaction previous = {};
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+        return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = recordSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a write blocked on a stalled terminal should come back and let us go.
+    action.sa_flags = 0;
+    sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -25,13 +47,9 @@ void installSignalHandlers() {
     if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
     }
-    struct sigaction action = {};
-    action.sa_handler = recordSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a write blocked on a stalled terminal should come back and let us go.
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP}) {
+        installRecorder(signal);
+    }
     std::signal(SIGPIPE, SIG_DFL);
 }
 
@@ -39,8 +57,26 @@ int pendingSignal() {
     return recordedSignal.load();
 }
 
+bool stopRequested() {
+    return recordedStop.load();
+}
+
 int signalWakeFd() {
     return wakePipe[0];
+}
+
+void clearSignalWake() {
+    char bytes[64];
+    while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+void stopUntilContinued() {
+    recordedStop.store(false);
+    std::signal(SIGTSTP, SIG_DFL);
+    // The default action stops the whole process right here; SIGCONT lets raise return.
+    std::raise(SIGTSTP);
+    installRecorder(SIGTSTP);
 }
 
 void dieOfSignal(int signal) {

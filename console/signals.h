@@ -1,18 +1,31 @@
 #pragma once
 
-// Ctrl-C and SIGTERM are not acted on inside the handler: it only records the signal and
-// wakes a waiting read, so the program can flush its output and reset the terminal colour
-// from ordinary code before it dies of the signal.
+// Signals are not acted on inside their handler: it only records the signal and wakes a
+// waiting read, so the program can flush its output and put the terminal colour right from
+// ordinary code before it dies or stops.
 
-// Installs the recording handler for SIGINT and SIGTERM and restores the default action of
-// SIGPIPE, so that a closed pipe ends the program quietly.
+// Installs the recording handler for the terminating signals SIGINT, SIGTERM, SIGQUIT and
+// SIGHUP and for the stop request SIGTSTP, leaving alone any of them that was ignored when
+// the program started (as nohup and background jobs of a shell arrange); restores the
+// default action of SIGPIPE, so that a closed pipe ends the program quietly.
 void installSignalHandlers();
 
-// The signal recorded since the handlers were installed, or 0.
+// The terminating signal recorded since the handlers were installed, or 0.
 int pendingSignal();
+
+// Whether a stop (Ctrl-Z) has been asked for and not yet carried out by stopUntilContinued.
+bool stopRequested();
 
 // A descriptor that becomes readable when a signal is recorded; -1 before installation.
 int signalWakeFd();
+
+// Empties the wake-up descriptor once a wait has noticed it; what was recorded stays so.
+void clearSignalWake();
+
+// Stops the process as Ctrl-Z does by default and returns once it is continued; clears the
+// stop request. Returns at once where the system discards the stop (an orphaned process
+// group).
+void stopUntilContinued();
 
 // Ends the process by signal, with the default action, as if no handler had been installed.
 [[noreturn]] void dieOfSignal(int signal);

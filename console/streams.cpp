@@ -1,5 +1,6 @@
 #include "console/streams.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,23 +12,47 @@
 
 #include "console/signals.h"
 
+void reopenClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        // The lower descriptors are open by now, so open() hands out fd itself.
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened > fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+namespace {
+
+// Waits until fd is ready for events or a signal arrives; false when it was the signal.
+bool waitFor(int fd, short events) {
+    pollfd fds[2] = {{fd, events, 0}, {signalWakeFd(), POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    if (poll(fds, count, -1) < 0) {
+        return errno != EINTR;
+    }
+    if (count == 2 && fds[1].revents != 0) {
+        clearSignalWake();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::ptrdiff_t FdInput::read(char* buffer, std::size_t size) {
     for (;;) {
-        if (pendingSignal() != 0) {
+        if (pendingSignal() != 0 || stopRequested()) {
             return -1;
         }
         // Wait on the input and the signal pipe together, so a signal that arrives just
         // before we block still wakes us.
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-        const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-        if (poll(fds, count, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return 0;
-        }
-        if (count == 2 && (fds[1].revents & POLLIN) != 0) {
-            return -1;
+        if (!waitFor(fd_, POLLIN)) {
+            continue;
         }
         const ssize_t got = ::read(fd_, buffer, size);
         if (got >= 0) {
@@ -38,6 +63,12 @@ std::ptrdiff_t FdInput::read(char* buffer, std::size_t size) {
             return 0;
         }
     }
+}
+
+bool FdInput::readyToRead() {
+    // Any event at all (data, end of input, an error) means the read will not block.
+    pollfd input = {fd_, POLLIN, 0};
+    return poll(&input, 1, 0) > 0;
 }
 
 namespace {
@@ -57,6 +88,13 @@ std::size_t writableWhileDying(int fd, std::size_t size) {
     return std::min<std::size_t>(size, PIPE_BUF);
 }
 
+// Waits until a non-blocking fd takes output again, or a terminating signal arrives. A stop
+// request does not end the wait: it is carried out once this output is delivered.
+void waitUntilWritable(int fd) {
+    while (pendingSignal() == 0 && !waitFor(fd, POLLOUT)) {
+    }
+}
+
 }  // namespace
 
 void FdOutput::write(const char* data, std::size_t size) {
@@ -65,6 +103,10 @@ void FdOutput::write(const char* data, std::size_t size) {
         const ssize_t put = ::write(fd_, data, chunk);
         if (put < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitUntilWritable(fd_);
                 continue;
             }
             throw OutputError(std::string("cannot write to standard output: ") +

@@ -5,11 +5,13 @@
 #include <new>
 
 #include "console/signals.h"
+#include "console/streams.h"
 #include "console/terminal.h"
 #include "shell/shell.h"
 #include "sound/background_song.h"
 
 int main() {
+    reopenClosedStandardStreams();
     installSignalHandlers();
     FdInput input(STDIN_FILENO);
     FdOutput output(STDOUT_FILENO);
