@@ -202,6 +202,26 @@ TEST(ConsoleOutput, EveryReadShowsTheOutputWrittenBeforeIt) {
               std::string("first prompt\nsecond prompt\n").size());
 }
 
+TEST(ConsoleOutput, InputAlreadyThereIsAnsweredWithoutAWritePerQuestion) {
+    // Thousands of bad lines from a pipe, then one good line that has to be waited for.
+    std::string garbage;
+    for (int i = 0; i < 20000; ++i) {
+        garbage += "no number here " + std::to_string(i) + "\n";
+    }
+    ScriptedDialogue dialogue(garbage + "7\n");
+    dialogue.input.typedAhead = garbage.size();
+    dialogue.console.printText("prompt\n");
+    std::int32_t value = 0;
+    dialogue.console.readNumber(value);
+    EXPECT_EQ(value, 7);
+    const std::size_t messages = 20000 * std::string("Bad input. Input again: \n").size();
+    EXPECT_LT(dialogue.output.writes, 20);
+    ASSERT_FALSE(dialogue.input.outputSeenAtRead.empty());
+    EXPECT_EQ(dialogue.input.outputSeenAtRead.back(), std::string("prompt\n").size() + messages)
+        << "everything is on screen before the wait for the last line";
+    EXPECT_EQ(dialogue.input.outputSeenAtRead.front(), 0u) << "the first line was there already";
+}
+
 TEST(ConsoleOutput, ManyItemsGoOutInFewWrites) {
     ScriptedConsole dialogue("");
     for (int i = 0; i < 100000; ++i) {

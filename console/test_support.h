@@ -11,7 +11,9 @@
 #include "console/console.h"
 
 // Input delivered one line per read, the way a terminal hands it over. Each read records
-// how much output had been written by then, so tests can see that prompts came first.
+// how much output had been written by then, so tests can see that prompts came first. The
+// first typedAhead bytes are there before anyone asks for them, as from a pipe or a user
+// typing ahead; the rest is typed only once the program waits for it.
 class ScriptedInput : public InputSource {
   public:
     explicit ScriptedInput(std::string script, const std::string* output = nullptr)
@@ -34,9 +36,12 @@ class ScriptedInput : public InputSource {
         return static_cast<std::ptrdiff_t>(count);
     }
 
+    bool readyToRead() override { return position_ < typedAhead; }
+
     // What has not been handed over yet.
     std::string_view unread() const { return std::string_view(script_).substr(position_); }
 
+    std::size_t typedAhead = 0;
     int reads = 0;
     std::vector<std::size_t> outputSeenAtRead;
 

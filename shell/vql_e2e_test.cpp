@@ -89,6 +89,43 @@ TEST(VqlExit, ClosedPipeEndsQuietly) {
         << "exit " << run.exitCode << " signal " << run.signal;
 }
 
+// A standard stream closed by the caller: reading a closed input is its end, writing a closed
+// output is an error, and nothing else the program opens may stand in for either.
+TEST(VqlClosedStreams, ClosedInputEndsAndClosedOutputFails) {
+    const std::string cannotWrite = "vql: cannot write to standard output: Bad file descriptor\n";
+    const std::string coins = "2\n3\n9\n";
+    const struct {
+        const char* name;
+        std::vector<int> closed;
+        std::string out;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {"input", {0}, startUp, 0, ""},
+        {"output", {1}, "", 1, cannotWrite},
+        {"input and output", {0, 1}, "", 1, cannotWrite},
+        {"error", {2}, runVql(coins).out, 0, ""},
+        {"all three", {0, 1, 2}, "", 1, ""},
+    };
+    for (const auto& c : cases) {
+        const VqlRun run = runVqlWithClosedStreams(coins, c.closed);
+        EXPECT_EQ(run.out, c.out) << c.name;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+    }
+}
+
+TEST(VqlOutput, NonBlockingPipeLosesNothing) {
+    // Far more than a pipe holds, so vql keeps finding the pipe full.
+    const std::string input = "2\n100000\n9\n";
+    const VqlRun run = runVqlToSlowNonBlockingPipe(input);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string expected = runVql(input).out;
+    EXPECT_EQ(run.out.size(), expected.size());
+    EXPECT_TRUE(run.out == expected) << "too long to show";
+}
+
 TEST(VqlExit, SignalEndsItEvenWhileOutputIsStuck) {
     for (const int signal : {SIGINT, SIGTERM}) {
         const VqlRun run = runVqlToStalledPipe("1\n0\n100\n1000\n1000\n9\n", signal, 300);
@@ -144,8 +181,11 @@ TEST(VqlTerminal, NoColourWhenAskedNotTo) {
     EXPECT_EQ(piped.out.find('\x1b'), std::string::npos);
 }
 
+// Every signal that ends vql: Ctrl-C, Ctrl-\, a closed terminal and kill.
+const int terminatingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
 TEST(VqlTerminal, SignalDuringATableLeavesTheDefaultColour) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : terminatingSignals) {
         const VqlRun run =
             runVqlOnTerminal("1\n0\n100\n1000\n100000\n", VqlOptions{}, 200000, signal);
         EXPECT_EQ(run.signal, signal);
@@ -156,15 +196,31 @@ TEST(VqlTerminal, SignalDuringATableLeavesTheDefaultColour) {
     }
 }
 
-TEST(VqlTerminal, SignalWhileWaitingEndsAtOnce) {
+// The default colour is written again on the way out, although it is already in force as far
+// as vql knows: a terminal throws away queued output on Ctrl-C, and the earlier reset with it.
+TEST(VqlTerminal, SignalWhileWaitingEndsAtOnceAndResetsTheColourAgain) {
     const std::string prompt = "Flip the coin how many times?\n";
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : terminatingSignals) {
         const VqlRun run =
             runVqlOnTerminal("2\n", VqlOptions{}, startUp.size() + 10 + prompt.size(), signal);
         EXPECT_EQ(run.signal, signal);
         EXPECT_EQ(run.out, "\x1b[35m" + startUp.substr(0, startUp.find("Please")) + "\x1b[39m" +
-                               startUp.substr(startUp.find("Please")) + prompt);
+                               startUp.substr(startUp.find("Please")) + prompt + "\x1b[39m");
     }
+}
+
+// Ctrl-Z in the middle of a green table: the shell and whatever runs while vql is stopped
+// get the default colour, and fg brings the green back before the table goes on.
+TEST(VqlTerminal, StopLeavesTheDefaultColourAndContinuingRestoresTheColour) {
+    const StoppedRun stopped = runVqlStoppedOnTerminal("1\n0\n100\n1000\n100000\n", 200000, 100000);
+    ASSERT_TRUE(stopped.stopped);
+    const std::string& out = stopped.run.out;
+    EXPECT_EQ(stopped.beforeStop.substr(stopped.beforeStop.size() - 5), "\x1b[39m");
+    EXPECT_EQ(out.substr(stopped.beforeStop.size(), 5), "\x1b[92m");
+    EXPECT_GT(out.size(), stopped.beforeStop.size() + 100000) << "the table went on";
+    EXPECT_EQ(out.substr(out.size() - 5), "\x1b[39m");
+    EXPECT_EQ(stopped.run.signal, SIGINT);
+    EXPECT_EQ(stopped.run.err, "");
 }
 
 }  // namespace

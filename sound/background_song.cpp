@@ -1,9 +1,17 @@
 #include "sound/background_song.h"
 
+#include <filesystem>
+#include <system_error>
+
 StreamSound backgroundSong;
 
 void startBackgroundSong() {
-    backgroundSong.load("Song.mp3");
+    // Only a regular file: opening a FIFO waits for a writer that may never come, and a
+    // device may never end.
+    std::error_code error;
+    if (std::filesystem::is_regular_file("Song.mp3", error)) {
+        backgroundSong.load("Song.mp3");
+    }
 }
 
 void keepBackgroundSongPlaying() {

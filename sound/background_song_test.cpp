@@ -4,6 +4,7 @@
 #include "sound/background_song.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,8 @@ const SongCase songCases[] = {
      },
      true},
     {"SongIsADirectory", [](const std::string& d) { fs::create_directory(d + "/Song.mp3"); }, true},
+    // Opening a FIFO waits for a writer, and none ever comes.
+    {"SongIsAFifo", [](const std::string& d) { mkfifo((d + "/Song.mp3").c_str(), 0644); }, true},
 };
 
 void PrintTo(const SongCase& songCase, std::ostream* out) {

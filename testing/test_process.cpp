@@ -1,6 +1,7 @@
 #include "testing/test_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -125,10 +127,11 @@ namespace {
 // Runs vql with input as its standard input and standard output on the descriptor that
 // openOutput returns in the child; whileRunning, if given, gets the child's pid before the
 // run is waited for. openInput, if given, replaces input with the descriptor it returns.
+// The standard descriptors in closed are closed before vql starts.
 VqlRun spawnVql(const std::string& input, const VqlOptions& options,
                 const std::function<int()>& openOutput,
                 const std::function<void(pid_t)>& whileRunning = {},
-                const std::function<int()>& openInput = {}) {
+                const std::function<int()>& openInput = {}, const std::vector<int>& closed = {}) {
     const ScratchDirectory scratchDirectory;
     const std::string& scratch = scratchDirectory.path();
     writeFile(scratch + "/in", input);
@@ -150,6 +153,14 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
             if (setrlimit(RLIMIT_AS, &limit) != 0) {
                 _exit(127);
             }
+        }
+        for (const int fd : {in, out, err}) {
+            if (fd > STDERR_FILENO) {
+                close(fd);
+            }
+        }
+        for (const int fd : closed) {
+            close(fd);
         }
         execVql(environmentFor({"SDL_AUDIODRIVER=dummy"}, options.environment));
     }
@@ -200,6 +211,43 @@ VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMillis
     return run;
 }
 
+VqlRun runVqlWithClosedStreams(const std::string& input, const std::vector<int>& closed) {
+    const ScratchDirectory scratch;
+    const std::string outPath = scratch.path() + "/out";
+    VqlRun run = spawnVql(
+        input, VqlOptions{},
+        [&] { return open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }, {}, {}, closed);
+    run.out = readFile(outPath);
+    return run;
+}
+
+VqlRun runVqlToSlowNonBlockingPipe(const std::string& input) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    // Only vql's end is non-blocking: the flag belongs to the end, not to the pipe.
+    fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    std::string out;
+    VqlRun run = spawnVql(
+        input, VqlOptions{}, [&] { return ends[1]; },
+        [&](pid_t) {
+            close(ends[1]);
+            char buffer[4096];
+            for (;;) {
+                usleep(1000);
+                const ssize_t got = read(ends[0], buffer, sizeof buffer);
+                if (got <= 0) {
+                    break;
+                }
+                out.append(buffer, static_cast<std::size_t>(got));
+            }
+            close(ends[0]);
+        });
+    run.out = out;
+    return run;
+}
+
 VqlRun runVql(const std::string& input, const VqlOptions& options) {
     const ScratchDirectory scratch;
     return runVqlTo(input, scratch.path() + "/out", options);
@@ -242,6 +290,182 @@ VqlRun runVqlOnEndlessInput(const std::string& input, const std::string& filler,
     return run;
 }
 
+namespace {
+
+// A new pseudo-terminal that delivers lines whole, but echoes nothing typed into the output
+// and passes line ends on as written.
+void openTerminal(int& master, int& slave) {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+    }
+    termios settings{};
+    tcgetattr(slave, &settings);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &settings);
+}
+
+// In a child after fork: runs vql in scratch with standard input and output on the terminal
+// slave and standard error into errPath; never returns.
+[[noreturn]] void execVqlOnTerminal(int slave, const std::string& scratch,
+                                    const std::string& errPath, const VqlOptions& options) {
+    // Ctrl-\ would leave a core file behind.
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || chdir(scratch.c_str()) != 0) {
+        _exit(127);
+    }
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    close(slave);
+    close(err);
+    execVql(environmentFor({"SDL_AUDIODRIVER=dummy", "TERM=xterm"}, options.environment));
+}
+
+// Reads what the terminal has for a run into out, waiting at most waitMs for it; false
+// once nothing more can come.
+bool readTerminal(int master, std::string& out, int waitMs) {
+    pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, waitMs) <= 0) {
+        return true;
+    }
+    char buffer[65536];
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) {
+        return false;  // EIO once every process has closed its end
+    }
+    out.append(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+// Like write(), but for the whole of text or an exception.
+void writeAll(int fd, const std::string& text) {
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        throw std::runtime_error("could not write to a child");
+    }
+}
+
+// The job-control parent of runVqlStoppedOnTerminal, in a child after fork: a session of its
+// own on the terminal, vql in the foreground in a process group of its own. Reports 'S' on
+// report when vql has stopped, continues it in the foreground once a byte comes on control,
+// and reports 'E' and the wait status when it has ended. Never returns.
+[[noreturn]] void runJobControlParent(int slave, int report, int control,
+                                      const std::string& scratch, const std::string& errPath) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    // Like a shell, it hands the terminal over to its job and takes it back from the
+    // background.
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(slave, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        close(report);
+        close(control);
+        execVqlOnTerminal(slave, scratch, errPath, VqlOptions{});
+    }
+    setpgid(job, job);
+    tcsetpgrp(slave, job);
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
+        tcsetpgrp(slave, getpgrp());
+        char go = 0;
+        if (write(report, "S", 1) != 1 || read(control, &go, 1) != 1) {
+            break;
+        }
+        tcsetpgrp(slave, job);
+        kill(-job, SIGCONT);
+    }
+    char end[1 + sizeof status] = {'E'};
+    std::memcpy(end + 1, &status, sizeof status);
+    _exit(write(report, end, sizeof end) == static_cast<ssize_t>(sizeof end) ? 0 : 1);
+}
+
+}  // namespace
+
+StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAfter,
+                                   std::size_t continueFor) {
+    const ScratchDirectory scratchDirectory;
+    const std::string errPath = scratchDirectory.path() + "/err";
+    int master = -1;
+    int slave = -1;
+    openTerminal(master, slave);
+    int report[2];
+    int control[2];
+    if (pipe(report) != 0 || pipe(control) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t parent = fork();
+    if (parent == 0) {
+        close(master);
+        close(report[0]);
+        close(control[1]);
+        runJobControlParent(slave, report[1], control[0], scratchDirectory.path(), errPath);
+    }
+    close(slave);
+    close(report[1]);
+    close(control[0]);
+    writeAll(master, input);
+
+    StoppedRun result;
+    std::string& out = result.run.out;
+    bool stopTyped = false;
+    bool interruptTyped = false;
+    std::string reported;
+    for (;;) {
+        if (!readTerminal(master, out, 10)) {
+            break;
+        }
+        if (!stopTyped && out.size() >= stopAfter) {
+            writeAll(master, "\x1a");
+            stopTyped = true;
+        }
+        // A vql that does not stop must not run its table to the end.
+        const bool overdue = !result.stopped && out.size() > stopAfter + 20'000'000;
+        if (!interruptTyped &&
+            (overdue || (result.stopped && out.size() >= result.beforeStop.size() + continueFor))) {
+            writeAll(master, "\x03");
+            interruptTyped = true;
+        }
+        pollfd news = {report[0], POLLIN, 0};
+        if (poll(&news, 1, 0) <= 0) {
+            continue;
+        }
+        char kind = 0;
+        if (read(report[0], &kind, 1) != 1 || kind != 'S') {
+            break;
+        }
+        // Stopped: whatever it wrote before is on its way; nothing more can come until fg.
+        for (std::size_t before = 0; before != out.size();) {
+            before = out.size();
+            readTerminal(master, out, 200);
+        }
+        result.stopped = true;
+        result.beforeStop = out;
+        writeAll(control[1], "c");
+    }
+    int status = 0;
+    if (read(report[0], &status, sizeof status) == static_cast<ssize_t>(sizeof status)) {
+        if (WIFEXITED(status)) {
+            result.run.exitCode = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            result.run.signal = WTERMSIG(status);
+        }
+    }
+    // The rest of the output, once the parent has closed the terminal too.
+    while (readTerminal(master, out, 1000)) {
+    }
+    close(master);
+    close(report[0]);
+    close(control[1]);
+    waitpid(parent, nullptr, 0);
+    result.run.err = readFile(errPath);
+    return result;
+}
+
 VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
                         std::size_t signalAfter, int signal) {
     const ScratchDirectory scratchDirectory;
@@ -250,31 +474,14 @@ VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
 
     int master = -1;
     int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        throw std::runtime_error("openpty failed");
-    }
-    termios settings{};
-    tcgetattr(slave, &settings);
-    // Lines are still delivered whole, but nothing typed is echoed into the output and
-    // line ends arrive as written.
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(slave, TCSANOW, &settings);
+    openTerminal(master, slave);
 
     const pid_t child = fork();
     if (child == 0) {
         close(master);
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err < 0 || chdir(scratch.c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(slave, STDIN_FILENO);
-        dup2(slave, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        close(slave);
-        execVql(environmentFor({"SDL_AUDIODRIVER=dummy", "TERM=xterm"}, options.environment));
+        execVqlOnTerminal(slave, scratch, errPath, options);
     }
     close(slave);
     // Without an end of input when a signal is to come, so the program may be caught waiting.

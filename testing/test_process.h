@@ -42,6 +42,12 @@ VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMillis
 VqlRun runVqlOnEndlessInput(const std::string& input, const std::string& filler,
                             const VqlOptions& options = {});
 
+// Same, with the standard descriptors in closed (0, 1 or 2) closed when vql starts.
+VqlRun runVqlWithClosedStreams(const std::string& input, const std::vector<int>& closed);
+
+// Same, into a non-blocking pipe that is read slowly, a page every millisecond.
+VqlRun runVqlToSlowNonBlockingPipe(const std::string& input);
+
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
@@ -83,3 +89,17 @@ VqlRun runTyped(const std::string& directory, const std::vector<std::string>& en
 // input is typed without the end-of-file character.
 VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options = {},
                         std::size_t signalAfter = 0, int signal = 0);
+
+// What a run stopped by Ctrl-Z left behind.
+struct StoppedRun {
+    bool stopped = false;    // whether vql stopped at all
+    std::string beforeStop;  // what had reached the terminal when it was stopped
+    VqlRun run;              // out holds everything, before and after the stop
+};
+
+// Runs vql on a pseudo-terminal as runVqlOnTerminal does, under a small job-control parent
+// such as an interactive shell, so that a stop is not discarded: Ctrl-Z is typed once
+// stopAfter bytes have arrived; once vql has stopped it is continued in the foreground (as by
+// fg), and Ctrl-C is typed once continueFor more bytes have arrived.
+StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAfter,
+                                   std::size_t continueFor);
