@@ -17,8 +17,9 @@ struct EndOfInput {};
 // The one console of the program: coloured text out, numbers, words and characters in.
 //
 // Output is gathered in one buffer that goes out when the program is about to wait for
-// input, when it fills up, in finish() and on signals; never once per item. Input is read in order,
-// and whatever one read leaves unread is what the next read sees first, whichever helper makes it.
+// input, when it fills up, in finish() and on signals; never once per item. Input is read
+// in order, and whatever one read leaves unread is what the next read sees first, whichever
+// helper makes it.
 class Console {
   public:
     // Decides whether a number just read is acceptable; a rejected one is reported like
