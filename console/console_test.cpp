@@ -208,7 +208,7 @@ TEST(ConsoleOutput, InputAlreadyThereIsAnsweredWithoutAWritePerQuestion) {
     for (int i = 0; i < 20000; ++i) {
         garbage += "no number here " + std::to_string(i) + "\n";
     }
-    ScriptedDialogue dialogue(garbage + "7\n");
+    ScriptedConsole dialogue(garbage + "7\n");
     dialogue.input.typedAhead = garbage.size();
     dialogue.console.printText("prompt\n");
     std::int32_t value = 0;

@@ -349,8 +349,8 @@ void writeAll(int fd, const std::string& text) {
 
 // The job-control parent of runVqlStoppedOnTerminal, in a child after fork: a session of its
 // own on the terminal, vql in the foreground in a process group of its own. Reports 'S' on
-// report when vql has stopped, continues it in the foreground once a byte comes on control,
-// and reports 'E' and the wait status when it has ended. Never returns.
+// report when vql has stopped and continues it in the foreground once a byte comes on
+// control. Exits as a shell reports how vql ended: its status, or 128 plus its signal.
 [[noreturn]] void runJobControlParent(int slave, int report, int control,
                                       const std::string& scratch, const std::string& errPath) {
     setsid();
@@ -379,9 +379,7 @@ void writeAll(int fd, const std::string& text) {
         tcsetpgrp(slave, job);
         kill(-job, SIGCONT);
     }
-    char end[1 + sizeof status] = {'E'};
-    std::memcpy(end + 1, &status, sizeof status);
-    _exit(write(report, end, sizeof end) == static_cast<ssize_t>(sizeof end) ? 0 : 1);
+    _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
 }
 
 }  // namespace
@@ -414,7 +412,6 @@ StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAft
     std::string& out = result.run.out;
     bool stopTyped = false;
     bool interruptTyped = false;
-    std::string reported;
     for (;;) {
         if (!readTerminal(master, out, 10)) {
             break;
@@ -447,21 +444,20 @@ StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAft
         result.beforeStop = out;
         writeAll(control[1], "c");
     }
-    int status = 0;
-    if (read(report[0], &status, sizeof status) == static_cast<ssize_t>(sizeof status)) {
-        if (WIFEXITED(status)) {
-            result.run.exitCode = WEXITSTATUS(status);
-        } else if (WIFSIGNALED(status)) {
-            result.run.signal = WTERMSIG(status);
-        }
-    }
     // The rest of the output, once the parent has closed the terminal too.
     while (readTerminal(master, out, 1000)) {
     }
     close(master);
     close(report[0]);
     close(control[1]);
-    waitpid(parent, nullptr, 0);
+    int status = 0;
+    waitpid(parent, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code > 128) {
+        result.run.signal = code - 128;
+    } else {
+        result.run.exitCode = code;
+    }
     result.run.err = readFile(errPath);
     return result;
 }
