@@ -28,7 +28,7 @@ void reopenClosedStandardStreams() {
 
 namespace {
 
-// Waits until fd is ready for events or a signal arrives; false when it was the signal.
+// Waits until fd is ready for events or a signal arrives; false when a signal came first.
 bool waitFor(int fd, short events) {
     pollfd fds[2] = {{fd, events, 0}, {signalWakeFd(), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
