@@ -1,6 +1,8 @@
 #include "console/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +10,9 @@
 #include <cstdlib>
 
 namespace {
+
+// The signals the program records and acts on from main's thread.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
 
 std::atomic<int> recordedSignal{0};
 std::atomic<bool> recordedStop{false};
@@ -47,10 +52,19 @@ void installSignalHandlers() {
     if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
     }
-    for (const int signal : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP}) {
+    for (const int signal : handledSignals) {
         installRecorder(signal);
     }
     std::signal(SIGPIPE, SIG_DFL);
+}
+
+void blockHandledSignals() {
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const int signal : handledSignals) {
+        sigaddset(&handled, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 }
 
 int pendingSignal() {

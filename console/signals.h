@@ -29,3 +29,7 @@ void stopUntilContinued();
 
 // Ends the process by signal, with the default action, as if no handler had been installed.
 [[noreturn]] void dieOfSignal(int signal);
+
+// Blocks the signals installSignalHandlers handles in the calling thread, so that they reach
+// main's thread only.
+void blockHandledSignals();

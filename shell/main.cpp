@@ -23,14 +23,16 @@ int main() {
     ToolContext context{console, random, clocks};
 
     startBackgroundSong();
+    int status = EXIT_SUCCESS;
     try {
         runDialogue(context, keepBackgroundSongPlaying);
         console.finish();
     } catch (const OutputError& error) {
         std::fprintf(stderr, "vql: %s\n", error.what());
-        return EXIT_FAILURE;
+        status = EXIT_FAILURE;
     } catch (const std::bad_alloc&) {
-        return reportOutOfMemory(console);
+        status = reportOutOfMemory(console);
     }
-    return EXIT_SUCCESS;
+    finishBackgroundSong();
+    return status;
 }

@@ -60,3 +60,8 @@ class AudioBackEnd {
   protected:
     ~AudioBackEnd() = default;
 };
+
+// The back end this platform's program plays through, made on the first call (which may
+// load the audio library) and never destroyed. When the audio library cannot be loaded, it
+// is one that plays nothing.
+AudioBackEnd& platformAudioBackEnd();

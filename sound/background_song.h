@@ -1,14 +1,19 @@
 #pragma once
 
-#include "sound/sound.h"
+// The song the program plays for as long as it runs: "Song.mp3" from the current directory.
+// The audio library is loaded and started, and the song opened and first played, on a
+// thread of its own, so nothing the dialogue prints waits for them. Called from main's
+// thread only.
 
-// The song the program plays for as long as it runs. Constructed during static
-// initialisation, so the audio library starts before the first line of output.
-extern StreamSound backgroundSong;
-
-// Opens "Song.mp3" from the current directory for the background song if it is a regular
-// file; plays nothing yet.
+// Looks for "Song.mp3", which is played only if it is a regular file; loads no audio library
+// and plays nothing yet. Called once by main, before the banner. Without a song file, no
+// audio library is ever loaded.
 void startBackgroundSong();
 
-// Starts the background song again if it is not playing. Called before every menu.
+// Called before every menu. The first call starts the audio library and the song on their
+// thread; once that is done, each call starts the song again if it is no longer playing.
 void keepBackgroundSongPlaying();
+
+// Waits for the thread that starts the audio library, if there is one. Called by main
+// before it returns, so the process never ends while the library is half started.
+void finishBackgroundSong();

@@ -3,8 +3,10 @@
 
 #include "sound/background_song.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -62,14 +64,45 @@ TEST(BackgroundSong, PlaysFromTheFirstMenuAndAgainAtTheMenuAfterItEnded) {
 const std::string dialogue =
     "2\n4\n4\n2\n2\n5\ngo end\n7x\n3 1 7\n8\nabc\n6\napple apple\napple done\n9\n";
 
-// Where the song comes from and whether there is a sound device.
+const fs::path bundledSong = fs::path(VQL_SOURCE_DIR) / "assets" / "Song.mp3";
+const fs::path builtModule = fs::path(VQL_BINARY).parent_path() / "vql-sdl-audio.so";
+
+// A copy of vql in a folder of its own, with module (if any) as its audio module next to it;
+// returns the copy's path.
+std::string programWithModule(const std::function<void(const fs::path& module)>& module) {
+    const fs::path folder = makeTempDirectory();
+    fs::copy_file(VQL_BINARY, folder / "vql");
+    if (module) {
+        module(folder / "vql-sdl-audio.so");
+    }
+    return (folder / "vql").string();
+}
+
+// Writes the built module with every occurrence of name (a library or function it needs)
+// replaced by another of the same length.
+std::function<void(const fs::path&)> renamingInModule(const std::string& name,
+                                                      const std::string& other) {
+    return [name, other](const fs::path& module) {
+        std::string bytes = readFile(builtModule);
+        for (auto at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at)) {
+            bytes.replace(at, name.size(), other);
+        }
+        writeFile(module, bytes);
+    };
+}
+
+// Where the song comes from, whether there is a sound device, and the program that plays it
+// (none: vql as built).
 struct SongCase {
     const char* name;
     std::function<void(const std::string& directory)> prepare;
     bool soundDevice;
+    std::function<std::string()> program = {};
 };
 
-const fs::path bundledSong = fs::path(VQL_SOURCE_DIR) / "assets" / "Song.mp3";
+void copyBundledSong(const std::string& directory) {
+    fs::copy_file(bundledSong, directory + "/Song.mp3");
+}
 
 std::string randomBytes(std::size_t count) {
     std::mt19937 generator(20261215);
@@ -82,10 +115,8 @@ std::string randomBytes(std::size_t count) {
 
 const SongCase songCases[] = {
     {"NoSong", [](const std::string&) {}, true},
-    {"BundledSong", [](const std::string& d) { fs::copy_file(bundledSong, d + "/Song.mp3"); },
-     true},
-    {"BundledSongWithoutASoundDevice",
-     [](const std::string& d) { fs::copy_file(bundledSong, d + "/Song.mp3"); }, false},
+    {"BundledSong", copyBundledSong, true},
+    {"BundledSongWithoutASoundDevice", copyBundledSong, false},
     {"EmptySong", [](const std::string& d) { writeFile(d + "/Song.mp3", ""); }, true},
     {"RandomBytes", [](const std::string& d) { writeFile(d + "/Song.mp3", randomBytes(20000)); },
      true},
@@ -104,6 +135,27 @@ const SongCase songCases[] = {
     {"SongIsADirectory", [](const std::string& d) { fs::create_directory(d + "/Song.mp3"); }, true},
     // Opening a FIFO waits for a writer, and none ever comes.
     {"SongIsAFifo", [](const std::string& d) { mkfifo((d + "/Song.mp3").c_str(), 0644); }, true},
+    {"AudioModuleMissing", copyBundledSong, true, [] { return programWithModule(nullptr); }},
+    {"AudioModuleIsNotALibrary", copyBundledSong, true,
+     [] {
+         return programWithModule(
+             [](const fs::path& module) { writeFile(module, "not a library\n"); });
+     }},
+    // As if SDL2_mixer were not installed.
+    {"AudioLibraryMissing", copyBundledSong, true,
+     [] { return programWithModule(renamingInModule("libSDL2_mixer-", "libSDL2_mixex-")); }},
+    // As if the installed SDL2_mixer lacked a function the module calls.
+    {"AudioLibraryTooOld", copyBundledSong, true,
+     [] { return programWithModule(renamingInModule("Mix_OpenAudio", "Mix_OpenAudiX")); }},
+    {"AudioModuleIsAnotherLibrary", copyBundledSong, true,
+     [] {
+         return programWithModule([](const fs::path& module) {
+             // The C library: it loads, but it has no back end to give.
+             Dl_info library{};
+             dladdr(reinterpret_cast<void*>(&getpid), &library);
+             fs::copy_file(library.dli_fname, module);
+         });
+     }},
 };
 
 void PrintTo(const SongCase& songCase, std::ostream* out) {
@@ -123,7 +175,9 @@ TEST_P(BackgroundSongDialogue, TranscriptIsTheSameAndStandardErrorEmpty) {
     const std::string raw =
         GetParam().soundDevice ? directory + "/out.raw" : directory + "/missing/out.raw";
     const std::string beforeExit = dialogue.substr(0, dialogue.size() - 2);
-    const VqlRun run = runTyped(directory, diskAudio(raw), {{0, beforeExit}, {1.0, "9\n"}});
+    const std::string program = GetParam().program ? GetParam().program() : VQL_BINARY;
+    const VqlRun run =
+        runTyped(directory, diskAudio(raw), {{0, beforeExit}, {1.0, "9\n"}}, program);
     EXPECT_EQ(run.out, silent.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
@@ -143,6 +197,39 @@ TEST(BackgroundSong, TheBundledSongIsHeardAtTheMenu) {
     const auto heard = audibleStretches(raw);
     ASSERT_FALSE(heard.empty());
     EXPECT_LT(heard[0].start, 0.3) << describe(heard);
+}
+
+TEST(BackgroundSong, AnInstalledProgramFindsItsModuleInTheLibraryFolder) {
+    const fs::path root = makeTempDirectory();
+    const fs::path modules = root / "bin" / VQL_AUDIO_MODULE_FROM_PROGRAM;
+    fs::create_directories(root / "bin");
+    fs::create_directories(modules);
+    fs::copy_file(VQL_BINARY, root / "bin" / "vql");
+    fs::copy_file(builtModule, modules / "vql-sdl-audio.so");
+    const std::string directory = makeTempDirectory();
+    copyBundledSong(directory);
+    const std::string raw = directory + "/out.raw";
+    const VqlRun run =
+        runTyped(directory, diskAudio(raw), {{1.0, "9\n"}}, (root / "bin" / "vql").string());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(audibleStretches(raw).empty());
+}
+
+// The dynamic loader's own log names every library it opens.
+TEST(BackgroundSong, TheAudioLibrariesAreLoadedOnlyWhenThereIsASong) {
+    const std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy", "LD_DEBUG=files"};
+    const VqlRun withoutSong = runTyped(makeTempDirectory(), environment, {{0, "2\n3\n9\n"}});
+    EXPECT_EQ(withoutSong.exitCode, 0);
+    EXPECT_EQ(withoutSong.err.find("vql-sdl-audio"), std::string::npos);
+    EXPECT_EQ(withoutSong.err.find("libSDL2"), std::string::npos);
+
+    // Leaving at once, while the library may still be starting, ends cleanly all the same.
+    const std::string directory = makeTempDirectory();
+    copyBundledSong(directory);
+    const VqlRun withSong = runTyped(directory, environment, {{0, "9\n"}});
+    EXPECT_EQ(withSong.exitCode, 0);
+    EXPECT_NE(withSong.err.find("vql-sdl-audio"), std::string::npos);
+    EXPECT_NE(withSong.err.find("libSDL2_mixer"), std::string::npos);
 }
 
 }  // namespace

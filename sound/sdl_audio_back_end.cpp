@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "sound/sound.h"
+#include "sound/sdl_audio_module.h"
 
 namespace {
 
@@ -30,12 +30,21 @@ extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*,
 
 void SDLCALL ignoreSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
+// SDL keeps data for each thread that calls it (its last error message) and frees it only
+// when asked. One of these in the thread that starts the library asks when that thread ends.
+struct SdlThreadData {
+    ~SdlThreadData() { SDL_TLSCleanup(); }
+};
+
 }  // namespace
 
 // SDL2_mixer creates its MP3 decoders without libmpg123's quiet flag, so damaged files
-// make the decoder print to stderr. This definition in the program takes the place of
-// the library's for SDL2_mixer and sets the flag on every new decoder.
-extern "C" mpg123_handle* mpg123_new(const char* decoder, int* error) {
+// make the decoder print to stderr. This definition takes the place of the library's for
+// SDL2_mixer and sets the flag on every new decoder. It works from the program and from the
+// audio module alike: the module comes before its own dependencies in their symbol lookup.
+// Exported, so that it also does when everything else here is hidden.
+extern "C" [[gnu::visibility("default")]] mpg123_handle* mpg123_new(const char* decoder,
+                                                                    int* error) {
     using NewDecoder = mpg123_handle* (*)(const char*, int*);
     static const auto libraryNew = reinterpret_cast<NewDecoder>(dlsym(RTLD_NEXT, "mpg123_new"));
     if (libraryNew == nullptr) {
@@ -57,6 +66,7 @@ void silenceAudioLibraries() {
 }
 
 void SdlAudioBackEnd::start(int mixRate, int channels) {
+    static thread_local SdlThreadData threadData;
     owners.fill(-1);
     pans.fill(-1);
     silenceAudioLibraries();
@@ -299,8 +309,8 @@ void SdlAudioBackEnd::setChannelPan(int channel, int pan) {
 
 void SdlAudioBackEnd::setChannelFrequency(int, int) {}
 
-SoundSystem& processSoundSystem() {
+AudioBackEnd* vqlSdlAudioBackEnd() {
     // Never destroyed: the mixer thread may still be running while the process exits.
-    static SoundSystem* const system = new SoundSystem{*new SdlAudioBackEnd};
-    return *system;
+    static SdlAudioBackEnd* const backEnd = new SdlAudioBackEnd;
+    return backEnd;
 }

@@ -7,6 +7,12 @@ constexpr int channelCount = 32;
 
 }  // namespace
 
+SoundSystem& processSoundSystem() {
+    // Never destroyed: the mixer thread may still be running while the process exits.
+    static SoundSystem* const system = new SoundSystem{platformAudioBackEnd()};
+    return *system;
+}
+
 Sound::Sound(SoundSystem& system) : audio(system.backEnd) {
     if (!system.audioStarted) {
         audio.start(mixRate, channelCount);

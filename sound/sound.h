@@ -11,8 +11,8 @@ struct SoundSystem {
     bool audioStarted = false;
 };
 
-// The process's sound system over SDL2_mixer. Safe to call during static initialisation;
-// never destroyed, so nothing touches the library while the process exits.
+// The process's sound system over the platform's back end; the first call loads the audio
+// library. Never destroyed, so nothing touches the library while the process exits.
 SoundSystem& processSoundSystem();
 
 // One sound file and the ways to play it. The first object constructed on a sound system

@@ -69,15 +69,16 @@ std::vector<std::string> environmentFor(std::vector<std::string> defaults,
     return environment;
 }
 
-// Runs VQL_BINARY in the child after fork, with the environment given; never returns.
-[[noreturn]] void execVql(std::vector<std::string> environment) {
+// Runs program (vql) in the child after fork, with the environment given; never returns.
+[[noreturn]] void execVql(std::vector<std::string> environment,
+                          const std::string& program = VQL_BINARY) {
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(VQL_BINARY), nullptr};
-    execve(VQL_BINARY, argv, envp.data());
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execve(program.c_str(), argv, envp.data());
     _exit(127);
 }
 
@@ -506,7 +507,7 @@ VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
 }
 
 VqlRun runTyped(const std::string& directory, const std::vector<std::string>& environment,
-                const std::vector<Typed>& typing) {
+                const std::vector<Typed>& typing, const std::string& program) {
     using Clock = std::chrono::steady_clock;
     const ScratchDirectory scratchDirectory;
     const std::string& scratch = scratchDirectory.path();
@@ -528,7 +529,7 @@ VqlRun runTyped(const std::string& directory, const std::vector<std::string>& en
         dup2(err, STDERR_FILENO);
         close(input[0]);
         close(input[1]);
-        execVql(environment);
+        execVql(environment, program);
     }
     close(input[0]);
     // A vql that ended early must not kill the test with SIGPIPE.

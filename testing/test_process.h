@@ -77,10 +77,11 @@ struct Typed {
     std::string text;
 };
 
-// Runs vql in directory with exactly the given environment, typing the input into a pipe
-// at the given times, then closing it. vql is killed if it has not ended 20 s later.
+// Runs program (vql as built, unless a copy of it is given) in directory with exactly the
+// given environment, typing the input into a pipe at the given times, then closing it. It is
+// killed if it has not ended 20 s later.
 VqlRun runTyped(const std::string& directory, const std::vector<std::string>& environment,
-                const std::vector<Typed>& typing);
+                const std::vector<Typed>& typing, const std::string& program = VQL_BINARY);
 
 // Runs vql on a pseudo-terminal (no echo, no output translation), with TERM=xterm unless
 // options say otherwise, typing input and then an end-of-file character. Standard error

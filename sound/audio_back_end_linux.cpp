@@ -1,0 +1,76 @@
+// The audio back end on Linux: the SDL2_mixer module, opened at run time.
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "sound/audio_back_end.h"
+#include "sound/sdl_audio_module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stands in for a module that cannot be loaded: plays nothing, opens nothing.
+class SilentAudioBackEnd final : public AudioBackEnd {
+  public:
+    void start(int, int) override {}
+    AudioStream* openStream(const char*) override { return nullptr; }
+    int playStream(AudioStream*, bool) override { return -1; }
+    void stopStream(AudioStream*) override {}
+    void rewindStream(AudioStream*) override {}
+    AudioModule* loadModule(const char*) override { return nullptr; }
+    void playModule(AudioModule*) override {}
+    void setModulePaused(AudioModule*, bool) override {}
+    bool isModulePlaying(AudioModule*) override { return false; }
+    void stopModule(AudioModule*) override {}
+    void setModuleVolume(AudioModule*, int) override {}
+    AudioSample* loadSample(const char*) override { return nullptr; }
+    int playSample(AudioSample*, bool) override { return -1; }
+    void setChannelPaused(int, bool) override {}
+    bool isChannelPlaying(int) override { return false; }
+    void stopChannel(int) override {}
+    void rewindChannel(int) override {}
+    void setChannelVolume(int, int) override {}
+    void setChannelPan(int, int) override {}
+    void setChannelFrequency(int, int) override {}
+};
+
+// The module's back end, or null when the file is missing or cannot be loaded. The module
+// is never closed.
+AudioBackEnd* loadModule(const fs::path& path) {
+    // Every symbol is bound now, so a library that does not fit fails here and not later.
+    void* const module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<SdlAudioModuleEntry>(dlsym(module, sdlAudioModuleEntry));
+    return entry == nullptr ? nullptr : entry();
+}
+
+AudioBackEnd* loadSdlBackEnd() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return nullptr;
+    }
+    // Next to the program in the build tree; in the library folder once installed.
+    for (const fs::path& folder :
+         {program.parent_path(), program.parent_path() / VQL_AUDIO_MODULE_FROM_PROGRAM}) {
+        if (AudioBackEnd* const backEnd = loadModule(folder / sdlAudioModuleName)) {
+            return backEnd;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+AudioBackEnd& platformAudioBackEnd() {
+    static AudioBackEnd* const backEnd = [] {
+        AudioBackEnd* const loaded = loadSdlBackEnd();
+        return loaded != nullptr ? loaded : new SilentAudioBackEnd;
+    }();
+    return *backEnd;
+}
