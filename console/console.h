@@ -59,8 +59,7 @@ class Console {
     // Takes input exactly as readWord does, but without a call per character: the word goes
     // to take in pieces, each one run of it as it lies in the input buffer, which joined in
     // order make the word. Returns false, without calling take, when the input ends before a
-    // word starts. Output is sent only when it has to wait for input, so a long list of words
-    // already typed costs no call per word either.
+    // word starts.
     bool readWordPieces(const WordPieceSink& take);
     // Removes one pending character, whatever it is; waits for input only if none is pending.
     void skipChar();

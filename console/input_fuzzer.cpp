@@ -7,9 +7,10 @@
 //           only even numbers, E one extractNumber, W readWord, P readWordPieces,
 //           C skipChar, B reportBadInput; other bytes are ignored;
 //   line 2  how the input arrives, one byte per read, used in turn: '1' to '9' hand over at
-//           most that many bytes, 'x' wakes the read up with nothing (as a signal that was
-//           not for us would; never twice in a row), anything else hands over as much as
-//           fits;
+//           most that many bytes after a wait, 'a' to 'i' likewise but without a wait (the
+//           bytes are already there), 'x' wakes the read up with nothing (as a signal that
+//           was not for us would; never twice in a row), anything else hands over as much as
+//           fits after a wait;
 //   rest    the input itself.
 // When the input is used up, words are read until the end, so all of it is compared.
 
@@ -125,15 +126,20 @@ class Model {
     std::size_t at_ = 0;
 };
 
-// Hands the input over in the pieces line 2 asks for, and checks at every read that the
-// output written before the current step has gone out.
+// Hands the input over in the pieces line 2 asks for, and checks at every read that could
+// wait that the output written before the current step has gone out.
 class PiecewiseInput : public InputSource {
   public:
     PiecewiseInput(std::string_view input, std::string_view pieces, const std::string& sent)
         : input_(input), pieces_(pieces), sent_(sent) {}
 
+    bool readyToRead() override {
+        const char piece = nextPiece();
+        return at_ == input_.size() || (piece >= 'a' && piece <= 'i');
+    }
+
     std::ptrdiff_t read(char* buffer, std::size_t size) override {
-        if (sent_.size() < shownBeforeStep) {
+        if (!readyToRead() && sent_.size() < shownBeforeStep) {
             std::abort();  // waiting for input while a prompt is still held back
         }
         if (at_ == input_.size()) {
@@ -141,7 +147,8 @@ class PiecewiseInput : public InputSource {
         }
         std::size_t count = std::min(size, input_.size() - at_);
         if (!pieces_.empty()) {
-            const char piece = pieces_[next_++ % pieces_.size()];
+            const char piece = nextPiece();
+            ++next_;
             // Never two wake-ups in a row, so that every input makes progress.
             wokenUp_ = piece == 'x' && !wokenUp_;
             if (wokenUp_) {
@@ -149,6 +156,8 @@ class PiecewiseInput : public InputSource {
             }
             if (piece >= '1' && piece <= '9') {
                 count = std::min<std::size_t>(count, static_cast<std::size_t>(piece - '0'));
+            } else if (piece >= 'a' && piece <= 'i') {
+                count = std::min<std::size_t>(count, static_cast<std::size_t>(piece - 'a' + 1));
             }
         }
         std::memcpy(buffer, input_.data() + at_, count);
@@ -159,6 +168,8 @@ class PiecewiseInput : public InputSource {
     std::size_t shownBeforeStep = 0;
 
   private:
+    char nextPiece() const { return pieces_.empty() ? '\0' : pieces_[next_ % pieces_.size()]; }
+
     std::string_view input_;
     std::string_view pieces_;
     const std::string& sent_;
