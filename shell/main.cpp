@@ -3,15 +3,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <span>
 
 #include "console/signals.h"
 #include "console/streams.h"
 #include "console/terminal.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 #include "sound/background_song.h"
 
-int main() {
+int main(int argc, char* argv[]) {
     reopenClosedStandardStreams();
+    const CommandLine commandLine =
+        readCommandLine(std::span<const char* const>(argv, argc > 0 ? argc : 1).subspan(1));
+    if (commandLine.action == CommandAction::Unrecognized) {
+        std::fputs(unrecognizedText(commandLine.unrecognized).c_str(), stderr);
+        return 2;
+    }
+
     installSignalHandlers();
     FdInput input(STDIN_FILENO);
     FdOutput output(STDOUT_FILENO);
@@ -22,10 +31,18 @@ int main() {
     SystemClocks clocks;
     ToolContext context{console, random, clocks};
 
-    startBackgroundSong();
     int status = EXIT_SUCCESS;
     try {
-        runDialogue(context, keepBackgroundSongPlaying);
+        if (commandLine.action == CommandAction::ShowHelp) {
+            console.printText(helpText());
+        } else if (commandLine.action == CommandAction::ShowVersion) {
+            console.printText(versionText());
+        } else if (commandLine.music) {
+            startBackgroundSong();
+            runDialogue(context, keepBackgroundSongPlaying);
+        } else {
+            runDialogue(context, [] {});
+        }
         console.finish();
     } catch (const OutputError& error) {
         std::fprintf(stderr, "vql: %s\n", error.what());

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "console/signals.h"
+#include "sound/song_files.h"
 #include "sound/sound.h"
 
 namespace {
@@ -37,11 +38,18 @@ void startLibraryAndSong() {
 }  // namespace
 
 void startBackgroundSong() {
-    // Only a regular file: opening a FIFO waits for a writer that may never come, and a
-    // device may never end.
-    std::error_code error;
-    if (std::filesystem::is_regular_file("Song.mp3", error)) {
-        songFile = "Song.mp3";
+    for (const std::filesystem::path& candidate : songCandidates()) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(candidate, error);
+        if (!std::filesystem::exists(status)) {
+            continue;
+        }
+        // Only a regular file: opening a FIFO waits for a writer that may never come, and a
+        // device may never end. Whatever it is, the first song that exists is the one.
+        if (std::filesystem::is_regular_file(status)) {
+            songFile = candidate.string();
+        }
+        return;
     }
 }
 

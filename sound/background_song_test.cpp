@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -218,7 +219,11 @@ TEST(BackgroundSong, AnInstalledProgramFindsItsModuleInTheLibraryFolder) {
 // The dynamic loader's own log names every library it opens.
 TEST(BackgroundSong, TheAudioLibrariesAreLoadedOnlyWhenThereIsASong) {
     const std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy", "LD_DEBUG=files"};
-    const VqlRun withoutSong = runTyped(makeTempDirectory(), environment, {{0, "2\n3\n9\n"}});
+    // A copy of vql with its module but outside the build tree, so it finds no song at all.
+    const std::string alone =
+        programWithModule([](const fs::path& module) { fs::copy_file(builtModule, module); });
+    const VqlRun withoutSong =
+        runTyped(makeTempDirectory(), environment, {{0, "2\n3\n9\n"}}, alone);
     EXPECT_EQ(withoutSong.exitCode, 0);
     EXPECT_EQ(withoutSong.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_EQ(withoutSong.err.find("libSDL2"), std::string::npos);
@@ -231,5 +236,90 @@ TEST(BackgroundSong, TheAudioLibrariesAreLoadedOnlyWhenThereIsASong) {
     EXPECT_NE(withSong.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_NE(withSong.err.find("libSDL2_mixer"), std::string::npos);
 }
+
+// Where the song is looked for. vql is a copy of the built one in an installation of its
+// own (PREFIX/bin/vql and its audio module, with PREFIX/share/vql/Song.mp3 when one is
+// installed), or the built one in its build directory; it starts in a directory of its own
+// and runs for 2.5 s.
+struct LocationCase {
+    const char* name;
+    double installedSong;  // seconds of tone installed with vql; 0: none
+    // Seconds of tone in the starting directory; 0: none; -1: an empty file; -2: a directory.
+    double currentSong;
+    bool builtVql;
+    std::vector<std::string> arguments;
+    // Seconds of one stretch of song heard; 0: silence; -1: the audio library never started.
+    double heard;
+};
+
+void PrintTo(const LocationCase& locationCase, std::ostream* out) {
+    *out << locationCase.name;
+}
+
+const LocationCase locationCases[] = {
+    {"InstalledSongFromAnEmptyDirectory", 1.5, 0, false, {}, 1.5},
+    {"CurrentDirectoryComesFirst", 1.5, 0.7, false, {}, 0.7},
+    {"UnplayableSongInTheCurrentDirectoryStaysSilent", 1.5, -1, false, {}, 0},
+    {"SongDirectoryInTheCurrentDirectoryStaysSilent", 1.5, -2, false, {}, -1},
+    {"NoSongAnywhereIsSilent", 0, 0, false, {}, -1},
+    {"BuildTreeFindsTheSourceSong", 0, 0, true, {}, 2.5},
+    {"NoMusicNeverStartsTheAudio", 0, 0.7, true, {"--no-music"}, -1},
+};
+
+class BackgroundSongLocation : public testing::TestWithParam<LocationCase> {};
+
+TEST_P(BackgroundSongLocation, PlaysTheSongFoundFirst) {
+    const LocationCase& c = GetParam();
+    const ScratchDirectory scratch;
+    const fs::path prefix = fs::path(scratch.path()) / "prefix";
+    const fs::path start = fs::path(scratch.path()) / "start";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(start);
+    std::string program = VQL_BINARY;
+    if (!c.builtVql) {
+        program = (prefix / "bin" / "vql").string();
+        fs::copy_file(VQL_BINARY, program);
+        const fs::path modules = prefix / "bin" / VQL_AUDIO_MODULE_FROM_PROGRAM;
+        fs::create_directories(modules);
+        fs::copy_file(builtModule, modules / "vql-sdl-audio.so");
+    }
+    if (c.installedSong > 0) {
+        fs::create_directories(prefix / "share" / "vql");
+        writeToneMp3((prefix / "share" / "vql" / "Song.mp3").string(), c.installedSong);
+    }
+    if (c.currentSong > 0) {
+        writeToneMp3((start / "Song.mp3").string(), c.currentSong);
+    } else if (c.currentSong == -1) {
+        writeFile((start / "Song.mp3").string(), "");
+    } else if (c.currentSong == -2) {
+        fs::create_directory(start / "Song.mp3");
+    }
+    const std::string raw = scratch.path() + "/out.raw";
+
+    const VqlRun run =
+        runTyped(start.string(), diskAudio(raw), {{2.5, "9\n"}}, program, c.arguments);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    if (c.heard < 0) {
+        EXPECT_FALSE(fs::exists(raw));
+        return;
+    }
+    ASSERT_TRUE(fs::exists(raw));
+    const auto heard = audibleStretches(raw);
+    if (c.heard == 0) {
+        EXPECT_TRUE(heard.empty()) << describe(heard);
+        return;
+    }
+    ASSERT_EQ(heard.size(), 1u) << describe(heard);
+    EXPECT_LT(heard[0].start, 0.3) << describe(heard);
+    // The bundled song outlasts the run, so it is heard up to the end of the recording.
+    EXPECT_NEAR(heard[0].end - heard[0].start, std::min(c.heard, recordedSeconds(raw)), 0.3)
+        << describe(heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Song, BackgroundSongLocation, testing::ValuesIn(locationCases),
+                         [](const testing::TestParamInfo<LocationCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

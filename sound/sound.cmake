@@ -13,8 +13,14 @@ pkg_check_modules(VQL_AUDIO REQUIRED IMPORTED_TARGET sdl2 SDL2_mixer alsa libmpg
 set(VQL_SOUND_SOURCES
   sound/audio_back_end_linux.cpp
   sound/background_song.cpp
+  sound/song_files.cpp
   sound/sound.cpp
 )
+if(WIN32)
+  list(APPEND VQL_SOUND_SOURCES sound/executable_directory_windows.cpp)
+else()
+  list(APPEND VQL_SOUND_SOURCES sound/executable_directory_linux.cpp)
+endif()
 set(VQL_SOUND_LIBRARIES Threads::Threads ${CMAKE_DL_LIBS})
 
 # Where the installed program finds the module, relative to its own folder.

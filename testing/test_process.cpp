@@ -69,16 +69,22 @@ std::vector<std::string> environmentFor(std::vector<std::string> defaults,
     return environment;
 }
 
-// Runs program (vql) in the child after fork, with the environment given; never returns.
+// Runs program (vql) in the child after fork, with the arguments after its name and the
+// environment given; never returns.
 [[noreturn]] void execVql(std::vector<std::string> environment,
+                          std::vector<std::string> arguments = {},
                           const std::string& program = VQL_BINARY) {
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
 }
 
@@ -163,7 +169,7 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
         for (const int fd : closed) {
             close(fd);
         }
-        execVql(environmentFor({"SDL_AUDIODRIVER=dummy"}, options.environment));
+        execVql(environmentFor({"SDL_AUDIODRIVER=dummy"}, options.environment), options.arguments);
     }
     if (whileRunning) {
         whileRunning(child);
@@ -322,7 +328,8 @@ void openTerminal(int& master, int& slave) {
     dup2(err, STDERR_FILENO);
     close(slave);
     close(err);
-    execVql(environmentFor({"SDL_AUDIODRIVER=dummy", "TERM=xterm"}, options.environment));
+    execVql(environmentFor({"SDL_AUDIODRIVER=dummy", "TERM=xterm"}, options.environment),
+            options.arguments);
 }
 
 // Reads what the terminal has for a run into out, waiting at most waitMs for it; false
@@ -507,7 +514,8 @@ VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
 }
 
 VqlRun runTyped(const std::string& directory, const std::vector<std::string>& environment,
-                const std::vector<Typed>& typing, const std::string& program) {
+                const std::vector<Typed>& typing, const std::string& program,
+                const std::vector<std::string>& arguments) {
     using Clock = std::chrono::steady_clock;
     const ScratchDirectory scratchDirectory;
     const std::string& scratch = scratchDirectory.path();
@@ -529,7 +537,7 @@ VqlRun runTyped(const std::string& directory, const std::vector<std::string>& en
         dup2(err, STDERR_FILENO);
         close(input[0]);
         close(input[1]);
-        execVql(environment, program);
+        execVql(environment, arguments, program);
     }
     close(input[0]);
     // A vql that ended early must not kill the test with SIGPIPE.

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// How to run vql. It always starts in a fresh empty directory, so no song is found.
+// How to run vql. It always starts in a fresh empty directory, so the only song it finds
+// is the bundled one the build tree points it to.
 struct VqlOptions {
     // Environment entries "NAME=value". The environment holds nothing else but
     // SDL_AUDIODRIVER=dummy, so no test plays through the speakers, unless an entry here
@@ -15,6 +16,8 @@ struct VqlOptions {
     std::vector<std::string> environment;
     // The most address space vql may use (RLIMIT_AS), in bytes; 0 for no limit.
     std::size_t addressSpaceLimit = 0;
+    // The arguments after the program name.
+    std::vector<std::string> arguments = {};
 };
 
 // What a run left behind.
@@ -78,10 +81,11 @@ struct Typed {
 };
 
 // Runs program (vql as built, unless a copy of it is given) in directory with exactly the
-// given environment, typing the input into a pipe at the given times, then closing it. It is
-// killed if it has not ended 20 s later.
+// given environment and the arguments after its name, typing the input into a pipe at the
+// given times, then closing it. It is killed if it has not ended 20 s later.
 VqlRun runTyped(const std::string& directory, const std::vector<std::string>& environment,
-                const std::vector<Typed>& typing, const std::string& program = VQL_BINARY);
+                const std::vector<Typed>& typing, const std::string& program = VQL_BINARY,
+                const std::vector<std::string>& arguments = {});
 
 // Runs vql on a pseudo-terminal (no echo, no output translation), with TERM=xterm unless
 // options say otherwise, typing input and then an end-of-file character. Standard error

@@ -1,0 +1,36 @@
+# Installation (GNU directories) and the Debian package. Expects the vql target and
+# GNUInstallDirs to be in place.
+
+install(TARGETS vql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+if(NOT WIN32)
+  # The manual page, with this build's version and installed song, compressed as Debian
+  # packages carry them.
+  set(VQL_MAN_SONG "${CMAKE_INSTALL_FULL_DATADIR}/vql/Song.mp3")
+  configure_file(doc/vql.1.in doc/vql.1 @ONLY)
+  add_custom_command(
+    OUTPUT doc/vql.1.gz
+    COMMAND gzip -9 -n -c doc/vql.1 > doc/vql.1.gz
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/vql.1
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    VERBATIM)
+  add_custom_target(vql_man ALL DEPENDS doc/vql.1.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/vql.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME vql)
+  set(CPACK_PACKAGE_CONTACT "VQL developers <${VQL_CONTACT_ADDRESS}>")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random choices from a numbered menu, with music")
+  set(CPACK_PACKAGE_DESCRIPTION [[
+vql makes random choices at the terminal: a table of random numbers, coin
+flips, one number between two limits, a direction, an eight-ball answer, one
+word of a list or one of the fifty US states, in colour, while a song plays.]])
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+endif()

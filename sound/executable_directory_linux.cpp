@@ -1,0 +1,7 @@
+#include "sound/song_files.h"
+
+std::filesystem::path executableDirectory() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : executable.parent_path();
+}
