@@ -45,6 +45,23 @@ TEST(ListPicker, PicksOneOfTheWordsWithTheMillisecondSeed) {
     }
 }
 
+TEST(ListPicker, ALongListIsDrawnFromWithTheWideDraw) {
+    // More words than one value of the generator can reach, and more than one block holds.
+    std::vector<std::string> items;
+    std::string script;
+    for (std::uint64_t i = 0; i < 300000; ++i) {
+        items.push_back("word" + std::to_string(i * 7919 % 1000003));
+        script += items.back() + (i % 10 == 9 ? "\n" : " ");
+    }
+    script += "done\n";
+    for (std::uint32_t milliseconds : {1u, 5000u, 4294967295u}) {
+        ScriptedDialogue dialogue(script);
+        dialogue.clocks.milliseconds = milliseconds;
+        runListPicker(dialogue.context);
+        EXPECT_EQ(dialogue.text(), prompt + "\n" + expectedPick(items, milliseconds) + "\n\n");
+    }
+}
+
 TEST(ListPicker, NothingLeftAfterDoneIsAwaited) {
     ScriptedDialogue dialogue("a b done\nrest\n");
     runListPicker(dialogue.context);
