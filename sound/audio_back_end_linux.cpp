@@ -3,10 +3,10 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <system_error>
 
 #include "sound/audio_back_end.h"
 #include "sound/sdl_audio_module.h"
+#include "sound/song_files.h"
 
 namespace {
 
@@ -50,14 +50,12 @@ AudioBackEnd* loadModule(const fs::path& path) {
 }
 
 AudioBackEnd* loadSdlBackEnd() {
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error) {
+    const fs::path programFolder = executableDirectory();
+    if (programFolder.empty()) {
         return nullptr;
     }
     // Next to the program in the build tree; in the library folder once installed.
-    for (const fs::path& folder :
-         {program.parent_path(), program.parent_path() / VQL_AUDIO_MODULE_FROM_PROGRAM}) {
+    for (const fs::path& folder : {programFolder, programFolder / VQL_AUDIO_MODULE_FROM_PROGRAM}) {
         if (AudioBackEnd* const backEnd = loadModule(folder / sdlAudioModuleName)) {
             return backEnd;
         }

@@ -54,9 +54,10 @@ TEST(BackgroundSong, PlaysFromTheFirstMenuAndAgainAtTheMenuAfterItEnded) {
     EXPECT_LT(heard[0].start, 0.3) << describe(heard);
     EXPECT_NEAR(heard[0].end - heard[0].start, 2.5, 0.3) << describe(heard);
     // Silence while the coin flip waits, then the song again from the next menu on. The
-    // recording starts a little after vql does and may fall behind on a busy machine, so
-    // the menu at 4.5 s may come somewhat earlier in it, but never later.
-    EXPECT_GT(heard[1].start, 3.9) << describe(heard);
+    // recording starts a little after vql does and may fall behind on a busy machine (by
+    // 0.7 s seen under sanitizers with both cores taken), so the menu at 4.5 s may come
+    // somewhat earlier in it, but never later. No menu comes between 1.8 s and 4.5 s.
+    EXPECT_GT(heard[1].start, 3.4) << describe(heard);
     EXPECT_LT(heard[1].start, 4.8) << describe(heard);
     EXPECT_NEAR(heard[1].end, recordedSeconds(raw), 0.2) << describe(heard);
 }
