@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "console/signals.h"
-#include "console/terminal.h"
 
 namespace {
 
@@ -40,10 +39,15 @@ const char* findWhitespace(const char* from, const char* to) {
     return std::find_if(from, to, isWhitespace);
 }
 
+TerminalColours terminalColours;
+
 }  // namespace
 
-Console::Console(InputSource& input, OutputSink& output, bool colours)
+Console::Console(InputSource& input, OutputSink& output, ColourBackEnd* colours)
     : input_(input), output_(output), colours_(colours) {}
+
+Console::Console(InputSource& input, OutputSink& output, bool colours)
+    : Console(input, output, colours ? &terminalColours : nullptr) {}
 
 void Console::printText(std::string_view text) {
     if (wanted_ != shown_ &&
@@ -67,10 +71,21 @@ void Console::setColour(ConsoleColour colour) {
 }
 
 void Console::showColourForVisibleText() {
-    if (colours_) {
-        append(terminal::colourSequence(wanted_));
+    if (colours_ != nullptr) {
+        switchColour(wanted_);
     }
     shown_ = wanted_;
+}
+
+void Console::switchColour(ConsoleColour colour) {
+    const std::string_view sequence = colours_->sequence(colour);
+    if (!sequence.empty()) {
+        append(sequence);
+        return;
+    }
+    // The change must not reach text written before it.
+    sendBuffer();
+    colours_->apply(colour);
 }
 
 void Console::append(std::string_view bytes) {
@@ -101,8 +116,8 @@ void Console::flush() {
 }
 
 void Console::finish() {
-    if (colours_ && shown_ != ConsoleColour::Normal) {
-        append(terminal::defaultForeground);
+    if (colours_ != nullptr && shown_ != ConsoleColour::Normal) {
+        switchColour(ConsoleColour::Normal);
     }
     shown_ = wanted_ = ConsoleColour::Normal;
     sendBuffer();
@@ -114,9 +129,8 @@ void Console::handleSignals() {
             sendDirectly();
             // Always, whatever shown_ says: a terminal throws away output still queued when
             // Ctrl-C is typed, and that may have held the reset sent before.
-            if (colours_) {
-                output_.write(terminal::defaultForeground.data(),
-                              terminal::defaultForeground.size());
+            if (colours_ != nullptr) {
+                switchColourDirectly(ConsoleColour::Normal);
             }
         } catch (const OutputError&) {
             // Dying of the signal anyway; there is nobody left to tell.
@@ -127,15 +141,22 @@ void Console::handleSignals() {
         // While stopped the terminal belongs to the shell: leave it in its default colour,
         // and bring back the one in force once continued.
         sendDirectly();
-        if (colours_) {
-            output_.write(terminal::defaultForeground.data(), terminal::defaultForeground.size());
+        if (colours_ != nullptr) {
+            switchColourDirectly(ConsoleColour::Normal);
         }
         stopUntilContinued();
-        if (colours_ && shown_ != ConsoleColour::Normal) {
-            const std::string_view colour = terminal::colourSequence(shown_);
-            output_.write(colour.data(), colour.size());
+        if (colours_ != nullptr && shown_ != ConsoleColour::Normal) {
+            switchColourDirectly(shown_);
         }
     }
+}
+
+void Console::switchColourDirectly(ConsoleColour colour) {
+    const std::string_view sequence = colours_->sequence(colour);
+    if (!sequence.empty()) {
+        output_.write(sequence.data(), sequence.size());
+    }
+    colours_->apply(colour);
 }
 
 void Console::sendDirectly() {

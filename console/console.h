@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/colour.h"
+#include "console/colours.h"
 #include "console/streams.h"
 
 // Thrown by the number reads when the input has ended before a number could be read: the
@@ -28,7 +29,9 @@ class Console {
     // Takes one piece of a word that readWordPieces is reading.
     using WordPieceSink = std::function<void(std::string_view)>;
 
-    // colours: whether to write escape sequences for setColour at all.
+    // colours: how colour changes reach the screen; null for no colours at all.
+    Console(InputSource& input, OutputSink& output, ColourBackEnd* colours);
+    // colours: whether to write the terminal's escape sequences for setColour.
     Console(InputSource& input, OutputSink& output, bool colours);
 
     // Writes text byte for byte.
@@ -76,13 +79,16 @@ class Console {
     void skipWhitespace();
     void append(std::string_view bytes);
     void showColourForVisibleText();
+    void switchColour(ConsoleColour colour);
     void sendBuffer();
     void handleSignals();
     void sendDirectly();
+    // Switches colour past the buffer, which must have been sent.
+    void switchColourDirectly(ConsoleColour colour);
 
     InputSource& input_;
     OutputSink& output_;
-    const bool colours_;
+    ColourBackEnd* const colours_;
     ConsoleColour wanted_ = ConsoleColour::Normal;
     ConsoleColour shown_ = ConsoleColour::Normal;
     bool inputEnded_ = false;

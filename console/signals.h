@@ -7,7 +7,9 @@
 // Installs the recording handler for the terminating signals SIGINT, SIGTERM, SIGQUIT and
 // SIGHUP and for the stop request SIGTSTP, leaving alone any of them that was ignored when
 // the program started (as nohup and background jobs of a shell arrange); restores the
-// default action of SIGPIPE, so that a closed pipe ends the program quietly.
+// default action of SIGPIPE, so that a closed pipe ends the program quietly. On Windows it
+// is a console control handler, for Ctrl-C (SIGINT), Ctrl-Break (SIGBREAK) and closing the
+// console window (SIGTERM); there is no stop request there.
 void installSignalHandlers();
 
 // The terminating signal recorded since the handlers were installed, or 0.
@@ -15,12 +17,6 @@ int pendingSignal();
 
 // Whether a stop (Ctrl-Z) has been asked for and not yet carried out by stopUntilContinued.
 bool stopRequested();
-
-// A descriptor that becomes readable when a signal is recorded; -1 before installation.
-int signalWakeFd();
-
-// Empties the wake-up descriptor once a wait has noticed it; what was recorded stays so.
-void clearSignalWake();
 
 // Stops the process as Ctrl-Z does by default and returns once it is continued; clears the
 // stop request. Returns at once where the system discards the stop (an orphaned process

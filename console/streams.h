@@ -29,29 +29,14 @@ class OutputError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is closed, so that
-// nothing the program opens later takes its place: write-only for 0 and read-only for 1 and
-// 2, so that any use of them fails as a closed one would. Call before anything is opened.
+// Makes the standard streams safe to use before anything else is opened; call first thing.
+// On POSIX systems, each of the descriptors 0, 1 and 2 that is closed gets /dev/null,
+// write-only for 0 and read-only for 1 and 2, so that nothing opened later takes its place
+// and any use of them fails as a closed one would.
 void reopenClosedStandardStreams();
 
-// Reads a file descriptor, waking up early when a signal arrives.
-class FdInput : public InputSource {
-  public:
-    explicit FdInput(int fd) : fd_(fd) {}
-    std::ptrdiff_t read(char* buffer, std::size_t size) override;
-    bool readyToRead() override;
+// The process's standard input, as bytes, for the life of the process.
+InputSource& standardInput();
 
-  private:
-    int fd_;
-};
-
-// Writes to a file descriptor, retrying short and interrupted writes, and waiting for room
-// when the descriptor is non-blocking.
-class FdOutput : public OutputSink {
-  public:
-    explicit FdOutput(int fd) : fd_(fd) {}
-    void write(const char* data, std::size_t size) override;
-
-  private:
-    int fd_;
-};
+// The process's standard output, as bytes, for the life of the process.
+OutputSink& standardOutput();

@@ -20,14 +20,15 @@ std::string_view colourSequence(ConsoleColour colour) {
     return defaultForeground;
 }
 
-bool wantsColour(int fd, const char* noColor, const char* term) {
+bool coloursAllowed(const char* noColor, const char* term) {
     if (noColor != nullptr && noColor[0] != '\0') {
         return false;
     }
-    if (term != nullptr && std::strcmp(term, "dumb") == 0) {
-        return false;
-    }
-    return isatty(fd) == 1;
+    return term == nullptr || std::strcmp(term, "dumb") != 0;
+}
+
+bool wantsColour(int fd, const char* noColor, const char* term) {
+    return coloursAllowed(noColor, term) && isatty(fd) == 1;
 }
 
 }  // namespace terminal

@@ -20,6 +20,10 @@ inline constexpr std::string_view brightGreenForeground = "\x1b[92m";
 // The sequence that switches the foreground to colour.
 std::string_view colourSequence(ConsoleColour colour);
 
+// Whether the user lets colours be shown at all: noColor (the NO_COLOR variable, may be
+// null) is unset or empty and term (TERM, may be null) is not "dumb".
+bool coloursAllowed(const char* noColor, const char* term);
+
 // Whether colours should be written to the terminal on fd: only when fd is a terminal,
 // noColor (the NO_COLOR variable, may be null) is unset or empty, and term (TERM, may be
 // null) is not "dumb".

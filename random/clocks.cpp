@@ -6,10 +6,3 @@ std::uint32_t SystemClocks::calendarSeconds() const {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return static_cast<std::uint32_t>(std::chrono::floor<std::chrono::seconds>(now).count());
 }
-
-std::uint32_t SystemClocks::millisecondsSinceStart() const {
-    // On Linux the steady clock counts from boot, which is what a tick counter gives.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}

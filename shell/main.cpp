@@ -1,13 +1,11 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <span>
 
+#include "console/colours.h"
 #include "console/signals.h"
 #include "console/streams.h"
-#include "console/terminal.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 #include "sound/background_song.h"
@@ -22,11 +20,7 @@ int main(int argc, char* argv[]) {
     }
 
     installSignalHandlers();
-    FdInput input(STDIN_FILENO);
-    FdOutput output(STDOUT_FILENO);
-    Console console(
-        input, output,
-        terminal::wantsColour(STDOUT_FILENO, std::getenv("NO_COLOR"), std::getenv("TERM")));
+    Console console(standardInput(), standardOutput(), standardOutputColours());
     RandomSource random;
     SystemClocks clocks;
     ToolContext context{console, random, clocks};

@@ -119,7 +119,7 @@ void writeToneWav(const std::string& path, double seconds) {
     writeFile(path, bytes);
 }
 
-void writeTinyModule(const std::string& path) {
+void writeTinyModule(const std::string& path, int speed) {
     constexpr unsigned sampleWords = 16;
     std::string bytes(20, '\0');  // title
     for (int sample = 0; sample < 31; ++sample) {
@@ -142,11 +142,11 @@ void writeTinyModule(const std::string& path) {
     for (int row = 0; row < 64; ++row) {
         for (int channel = 0; channel < 4; ++channel) {
             if (row == 0 && channel == 0) {
-                // Sample 1 at period 214, and speed 1: a row every 20 ms.
+                // Sample 1 at period 214, and a row every 20 ms times speed.
                 bytes += '\x00';
                 bytes += '\xD6';
                 bytes += '\x1F';
-                bytes += '\x01';
+                bytes += static_cast<char>(speed);
             } else {
                 bytes += std::string(4, '\0');
             }

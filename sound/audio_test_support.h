@@ -25,8 +25,9 @@ double recordedSeconds(const std::string& rawPath);
 // Writes a mono 16-bit 44100 Hz WAV file of a square wave lasting seconds.
 void writeToneWav(const std::string& path, double seconds);
 
-// Writes a four-channel ProTracker module that plays one looped note for about 1.3 s.
-void writeTinyModule(const std::string& path);
+// Writes a four-channel ProTracker module that plays one looped note for about 1.3 s
+// times speed (1 to 31).
+void writeTinyModule(const std::string& path, int speed = 1);
 
 // Encodes a steady tone lasting seconds as MP3 with sox and lame.
 void writeToneMp3(const std::string& path, double seconds);

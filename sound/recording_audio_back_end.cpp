@@ -83,6 +83,7 @@ bool RecordingAudioBackEnd::isModulePlaying(AudioModule* module) {
 }
 
 void RecordingAudioBackEnd::stopModule(AudioModule* module) {
+    startedModules.erase(module);
     record("stopModule(" + name(module) + ")");
 }
 
@@ -109,6 +110,7 @@ bool RecordingAudioBackEnd::isChannelPlaying(int channel) {
 }
 
 void RecordingAudioBackEnd::stopChannel(int channel) {
+    startedChannels.erase(channel);
     record("stopChannel(" + std::to_string(channel) + ")");
 }
 

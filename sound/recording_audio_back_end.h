@@ -11,7 +11,7 @@
 
 // Records each call as text, e.g. "playStream(stream1, paused) -> 7". Opens succeed but
 // for the names in unreadableFiles; starts hand out channels 7, 8, ... (-1 for a null
-// handle). Whatever was started reports playing while soundsPlay is true.
+// handle). Whatever was started and not stopped reports playing while soundsPlay is true.
 class RecordingAudioBackEnd final : public AudioBackEnd {
   public:
     std::vector<std::string> calls;

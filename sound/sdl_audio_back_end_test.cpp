@@ -3,6 +3,7 @@
 #include "sound/sdl_audio_back_end.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,11 +12,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
 
+#include "sound/audio_back_end_behaviour.h"
 #include "sound/audio_test_support.h"
 #include "sound/sound.h"
 #include "testing/test_process.h"
@@ -299,5 +302,107 @@ TEST(SdlAudioBackEnd, AlsaAndSdlMessagesAreDropped) {
     SDL_LogError(SDL_LOG_CATEGORY_AUDIO, "an audio error");
     EXPECT_EQ(capture.text(), "");
 }
+
+// The SDL2_mixer back end on SDL's disk driver, in the process that SDL was started in.
+// What is heard is read from the recording as it grows: the driver writes each mixed
+// buffer as soon as it is mixed, one buffer every 46 ms.
+class SdlHarness final : public AudioHarness {
+  public:
+    explicit SdlHarness(std::string directory)
+        : directory_(std::move(directory)), raw_(directory_ + "/out.raw") {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", raw_.c_str(), 1);
+        backEnd_.start(44100, 32);
+    }
+
+    AudioBackEnd& backEnd() override { return backEnd_; }
+
+    std::string toneFile(double seconds) override {
+        const std::string path = directory_ + "/tone" + std::to_string(++files_) + ".wav";
+        writeToneWav(path, seconds);
+        return path;
+    }
+
+    std::string moduleFile() override {
+        const std::string path = directory_ + "/tune" + std::to_string(++files_) + ".mod";
+        writeTinyModule(path, 4);
+        return path;
+    }
+
+    Heard listen() override {
+        // Two buffers may have been mixed before the last call took hold.
+        const std::uintmax_t first = recorded() + 2 * bufferBytes;
+        const std::uintmax_t end = first + windowBytes;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (recorded() < end && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        std::ifstream file(raw_, std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(first));
+        std::string bytes(windowBytes, '\0');
+        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(file.gcount()));
+        Heard heard;
+        for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+            heard.left = std::max(heard.left, level(bytes, i));
+            heard.right = std::max(heard.right, level(bytes, i + 2));
+        }
+        return heard;
+    }
+
+    void wait(double seconds) override {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+
+  private:
+    static constexpr std::uintmax_t bufferBytes = 2048 * 4;
+    static constexpr std::uintmax_t windowBytes = 44100 / 5 * 4;
+    // The loudest sample of a tone file at full volume.
+    static constexpr double fullScale = 8000;
+
+    std::uintmax_t recorded() const {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(raw_, error);
+        return error ? 0 : size;
+    }
+
+    static double level(const std::string& bytes, std::size_t at) {
+        const auto sample =
+            static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
+        return std::abs(static_cast<int>(sample)) / fullScale;
+    }
+
+    std::string directory_;
+    std::string raw_;
+    int files_ = 0;
+    SdlAudioBackEnd backEnd_;
+};
+
+// Each test in a child process of its own, with SDL freshly started; the child's failures
+// are printed there and fail the test here.
+void runOnSdl(const std::function<void(AudioHarness&)>& body) {
+    const std::string directory = makeTempDirectory();
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60);  // a hang fails the test instead of stalling it
+        {
+            SdlHarness harness(directory);
+            body(harness);
+        }
+        std::fflush(stdout);
+        // _exit: the mixer thread is still running, as in the program.
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::filesystem::remove_all(directory);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run on SDL failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdl, AudioBackEndBehaviour,
+                         testing::Values(BehaviourTarget{"SdlOnDiskDriver", runOnSdl}),
+                         behaviourTargetName);
 
 }  // namespace

@@ -140,7 +140,7 @@ const OperationCase operationCases[] = {
          s.isPlaying();
      },
      {"stopStream(stream1)", "isChannelPlaying(-1) -> false"},
-     {"stopModule(module1)", "isModulePlaying(module1) -> true"},
+     {"stopModule(module1)", "isModulePlaying(module1) -> false"},
      {"stopChannel(7)", "isChannelPlaying(-1) -> false"}},
     {"SetPaused",
      true,

@@ -1,4 +1,4 @@
-#include "console/signals.h"
+#include "console/signals_posix.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "console/streams.h"
+#include "console/streams_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/signals.h"
+#include "console/signals_posix.h"
 
 void reopenClosedStandardStreams() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
@@ -115,4 +115,14 @@ void FdOutput::write(const char* data, std::size_t size) {
         data += put;
         size -= static_cast<std::size_t>(put);
     }
+}
+
+InputSource& standardInput() {
+    static FdInput input(STDIN_FILENO);
+    return input;
+}
+
+OutputSink& standardOutput() {
+    static FdOutput output(STDOUT_FILENO);
+    return output;
 }

@@ -1,0 +1,28 @@
+# Tests of the Windows build: GoogleTest built from Debian's sources with the cross compiler,
+# and every test program run under wine, in a wine prefix of its own inside the build tree.
+
+if(NOT TARGET GTest::gtest)
+  set(VQL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${VQL_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+endif()
+
+if(CMAKE_CROSSCOMPILING)
+  find_program(VQL_WINE wine REQUIRED)
+  find_program(VQL_WINEBOOT wineboot REQUIRED)
+  set(VQL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+  # Quiet and quick: no debug channels, no offer to install Mono or Gecko, and neither sound
+  # drivers nor GStreamer decoders, whose host libraries talk on stderr where there is no
+  # sound card. For vql.exe that is a machine without sound.
+  set(VQL_WINE_ENVIRONMENT
+    WINEPREFIX=${VQL_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv,winegstreamer=)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ${VQL_WINE_ENVIRONMENT} ${VQL_WINE})
+
+  # Making a prefix takes a while and talks on stderr, so it is made once, before any test.
+  add_custom_command(OUTPUT ${VQL_WINE_PREFIX}/system.reg
+    COMMAND env ${VQL_WINE_ENVIRONMENT} sh -c "'${VQL_WINEBOOT}' --init >/dev/null 2>&1"
+    COMMENT "Making the wine prefix for the tests"
+    VERBATIM)
+  add_custom_target(vql_wine_prefix ALL DEPENDS ${VQL_WINE_PREFIX}/system.reg)
+endif()

@@ -1,0 +1,67 @@
+#include "console/colours.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/test_support.h"
+
+namespace {
+
+// Text and attribute changes in the order they reached the console: text as it was
+// delivered, each change as "[N]".
+struct AttributeConsole {
+    AttributeConsole()
+        : colours([this](std::uint16_t attribute) {
+              screen.text += '[';
+              screen.text += std::to_string(attribute);
+              screen.text += ']';
+          }),
+          console(input, screen, &colours) {}
+
+    CapturedOutput screen;
+    ScriptedInput input{""};
+    ConsoleAttributeColours colours;
+    Console console;
+};
+
+TEST(ConsoleAttributeColours, EachColourHasItsConsoleAttribute) {
+    EXPECT_EQ(consoleAttribute(ConsoleColour::Banner), 5);
+    EXPECT_EQ(consoleAttribute(ConsoleColour::Normal), 7);
+    EXPECT_EQ(consoleAttribute(ConsoleColour::Accent), 9);
+    EXPECT_EQ(consoleAttribute(ConsoleColour::Result), 10);
+}
+
+TEST(ConsoleAttributeColours, TextBeforeAChangeIsDeliveredBeforeTheAttributeIsSet) {
+    AttributeConsole screen;
+    Console& console = screen.console;
+    console.printText("plain ");
+    console.setColour(ConsoleColour::Result);
+    console.printText(" \n");  // whitespace looks the same in any colour
+    console.printText(std::int64_t{1});
+    console.setColour(ConsoleColour::Normal);
+    console.printText(" ");
+    console.setColour(ConsoleColour::Result);
+    console.printText(std::int64_t{2});
+    console.setColour(ConsoleColour::Accent);
+    console.setColour(ConsoleColour::Banner);
+    console.printText("B");
+    console.setColour(ConsoleColour::Normal);
+    console.printText("n");
+    console.setColour(ConsoleColour::Accent);
+    console.printText("a");
+    console.finish();
+    EXPECT_EQ(screen.screen.text, "plain  \n[10]1 2[5]B[7]n[9]a[7]");
+    // One delivery before each change and one at the end, not one per piece of text.
+    EXPECT_EQ(screen.screen.writes, 5);
+}
+
+TEST(ConsoleAttributeColours, NoAttributeIsSetForAColourNeverShown) {
+    AttributeConsole screen;
+    screen.console.printText("x");
+    screen.console.setColour(ConsoleColour::Result);
+    screen.console.finish();
+    EXPECT_EQ(screen.screen.text, "x");
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "console/colours_windows.h"
+
+#include <cstdlib>
+
+#include "console/terminal.h"
+
+std::unique_ptr<ColourBackEnd> consoleColoursFor(HANDLE output, bool coloursAllowed) {
+    DWORD mode = 0;
+    // Not _isatty: the C runtime takes the NUL device for a terminal.
+    if (!coloursAllowed || GetConsoleMode(output, &mode) == 0) {
+        return nullptr;
+    }
+    return std::make_unique<ConsoleAttributeColours>([output](std::uint16_t attribute) {
+        // A console that went away takes the colours with it; the text still goes out.
+        SetConsoleTextAttribute(output, attribute);
+    });
+}
+
+ColourBackEnd* standardOutputColours() {
+    static const std::unique_ptr<ColourBackEnd> colours =
+        consoleColoursFor(GetStdHandle(STD_OUTPUT_HANDLE),
+                          terminal::coloursAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
+    return colours.get();
+}

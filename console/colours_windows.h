@@ -1,0 +1,11 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "console/colours.h"
+
+// The colours for output on handle: console attributes when it is a console (as
+// GetConsoleMode tells; a file, a pipe or NUL is not) and coloursAllowed, else null.
+std::unique_ptr<ColourBackEnd> consoleColoursFor(HANDLE output, bool coloursAllowed);

@@ -1,0 +1,71 @@
+#include "console/signals_windows.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+std::atomic<int> recordedSignal{0};
+// The thread that installed the handler, which does all reading and writing.
+HANDLE mainThread = nullptr;
+
+int signalFor(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+            return SIGINT;
+        case CTRL_BREAK_EVENT:
+            return SIGBREAK;
+        default:
+            return SIGTERM;
+    }
+}
+
+void wakeMainThread() {
+    // A console read is woken only by CancelIoEx; a read or write on a pipe or file only by
+    // CancelSynchronousIo.
+    CancelIoEx(GetStdHandle(STD_INPUT_HANDLE), nullptr);
+    if (mainThread != nullptr) {
+        CancelSynchronousIo(mainThread);
+    }
+}
+
+}  // namespace
+
+BOOL WINAPI handleControlEvent(DWORD event) {
+    recordedSignal.store(signalFor(event));
+    // Again and again: a read or write that the main thread starts just after one wake-up
+    // would otherwise keep it waiting. The main thread ends the process once it notices;
+    // returning TRUE after closing the window does so too, so this also gives it the time
+    // to deliver what was written.
+    for (int i = 0; i < 300; ++i) {
+        wakeMainThread();
+        Sleep(10);
+    }
+    return TRUE;
+}
+
+void installSignalHandlers() {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    SetConsoleCtrlHandler(handleControlEvent, TRUE);
+}
+
+int pendingSignal() {
+    return recordedSignal.load();
+}
+
+bool stopRequested() {
+    // Windows consoles have no job control.
+    return false;
+}
+
+void stopUntilContinued() {}
+
+void blockHandledSignals() {
+    // Nothing to block: control events arrive on a thread the system starts for them.
+}
+
+void dieOfSignal(int) {
+    // The status Windows gives a program that Ctrl-C ended.
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}

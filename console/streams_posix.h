@@ -1,0 +1,25 @@
+#pragma once
+
+#include "console/streams.h"
+
+// Reads a file descriptor, waking up early when a signal arrives.
+class FdInput : public InputSource {
+  public:
+    explicit FdInput(int fd) : fd_(fd) {}
+    std::ptrdiff_t read(char* buffer, std::size_t size) override;
+    bool readyToRead() override;
+
+  private:
+    int fd_;
+};
+
+// Writes to a file descriptor, retrying short and interrupted writes, and waiting for room
+// when the descriptor is non-blocking.
+class FdOutput : public OutputSink {
+  public:
+    explicit FdOutput(int fd) : fd_(fd) {}
+    void write(const char* data, std::size_t size) override;
+
+  private:
+    int fd_;
+};

@@ -1,0 +1,135 @@
+#include "console/streams_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "console/signals_windows.h"
+
+namespace {
+
+// Both ends of an anonymous pipe, closed when it goes.
+struct Pipe {
+    Pipe() { CreatePipe(&reading, &writing, nullptr, 0); }
+    ~Pipe() {
+        closeReading();
+        closeWriting();
+    }
+    void closeReading() {
+        if (reading != nullptr) {
+            CloseHandle(reading);
+            reading = nullptr;
+        }
+    }
+    void closeWriting() {
+        if (writing != nullptr) {
+            CloseHandle(writing);
+            writing = nullptr;
+        }
+    }
+    void put(const std::string& bytes) {
+        DWORD put = 0;
+        WriteFile(writing, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    }
+    HANDLE reading = nullptr;
+    HANDLE writing = nullptr;
+};
+
+// Everything input delivers until it ends.
+std::string readAll(InputSource& input) {
+    std::string text;
+    char buffer[64];
+    for (std::ptrdiff_t got; (got = input.read(buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+TEST(HandleInput, APipeDeliversEveryByteUntranslated) {
+    Pipe pipe;
+    const std::string bytes = "1\r\n\x1a 2\n\x1a";
+    pipe.put(bytes);
+    pipe.closeWriting();
+    HandleInput input(pipe.reading, false);
+    EXPECT_TRUE(input.readyToRead());
+    EXPECT_EQ(readAll(input), bytes);
+    EXPECT_EQ(input.read(nullptr, 0), 0) << "ended stays ended";
+}
+
+TEST(HandleInput, OnAConsoleCtrlZEndsTheInput) {
+    for (const auto& [typed, delivered] :
+         {std::pair<std::string, std::string>{"5\r\n\x1a\r\n", "5\r\n"},
+          {"ab\x1a\r\ncd\r\n", "ab"},
+          {"\x1a\r\n7\r\n", ""}}) {
+        Pipe pipe;
+        pipe.put(typed);
+        // Read as a console would be: line by line, Ctrl-Z left in the text.
+        HandleInput input(pipe.reading, true);
+        EXPECT_EQ(readAll(input), delivered);
+    }
+}
+
+TEST(HandleInput, APipeWithNothingInItIsNotReady) {
+    Pipe pipe;
+    HandleInput input(pipe.reading, false);
+    EXPECT_FALSE(input.readyToRead());
+    pipe.put("x");
+    EXPECT_TRUE(input.readyToRead());
+}
+
+TEST(HandleOutput, BytesGoOutUntranslated) {
+    Pipe pipe;
+    HandleOutput output(pipe.writing);
+    const std::string bytes = "a\nb\r\n\x1a";
+    output.write(bytes.data(), bytes.size());
+    pipe.closeWriting();
+    HandleInput input(pipe.reading, false);
+    EXPECT_EQ(readAll(input), bytes);
+}
+
+TEST(HandleOutput, AFailedWriteSaysWhy) {
+    Pipe pipe;
+    // The reading end of a pipe cannot be written.
+    HandleOutput output(pipe.reading);
+    try {
+        output.write("x", 1);
+        FAIL() << "no error";
+    } catch (const OutputError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("cannot write to standard output: ", 0), 0u)
+            << error.what();
+    }
+}
+
+TEST(HandleOutputDeathTest, AClosedPipeEndsTheProgramQuietly) {
+    EXPECT_EXIT(
+        {
+            Pipe pipe;
+            pipe.closeReading();
+            HandleOutput(pipe.writing).write("x", 1);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "^$");
+}
+
+TEST(ControlEventDeathTest, WakesABlockedReadAndEndsAsCtrlCDoes) {
+    EXPECT_EXIT(
+        {
+            installSignalHandlers();
+            Pipe pipe;
+            HandleInput input(pipe.reading, false);
+            std::thread typist([] {
+                Sleep(200);
+                handleControlEvent(CTRL_C_EVENT);
+            });
+            typist.detach();
+            char buffer[8];
+            if (input.read(buffer, sizeof buffer) == -1 && pendingSignal() == SIGINT) {
+                dieOfSignal(pendingSignal());
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
+}
+
+}  // namespace

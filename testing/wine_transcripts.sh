@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Runs vql.exe under wine on the recorded transcripts and compares byte for byte.
+#   wine_transcripts.sh VQL_EXE TESTDATA CONTACT_ADDRESS SONG MODE
+# MODE lf:    every TESTDATA/NAME.in as it is must give exactly NAME.out, nothing on
+#             standard error and status 0, from a directory without a song;
+# MODE crlf:  the same with every line end typed as \r\n;
+# MODE songs: a few transcripts with a Song.mp3 that is empty, damaged or SONG itself;
+# MODE errors: output that cannot be written gives one line on standard error and status 1;
+#             a pipe closed by its reader ends vql quietly with status 1.
+# wine and its environment (WINEPREFIX and the like) come from the caller.
+set -uo pipefail
+exe=$(realpath "$1") testdata=$(realpath "$2") address=$3 song=$(realpath "$4") mode=$5
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+# The transcripts were recorded with the default contact address; the readme line that
+# names it is padded to 65 characters.
+expected_for() {
+    local text
+    text=$(cat "$testdata/$1.out"; printf x)
+    text=${text%x}
+    if [[ $address != varnoquil@example.org ]]; then
+        local recorded built
+        recorded=$(printf '%-65s' "email it to me at varnoquil@example.org, also if you have")
+        built=$(printf '%-65s' "email it to me at $address, also if you have")
+        text=${text//"$recorded"/"$built"}
+    fi
+    printf '%s' "$text" >"$scratch/expected"
+}
+
+# check LABEL NAME INPUT_FILE: runs vql.exe in $scratch/run on INPUT_FILE.
+check() {
+    local label=$1 name=$2 input=$3 status=0
+    expected_for "$name"
+    (cd "$scratch/run" && wine "$exe" <"$input" >"$scratch/out" 2>"$scratch/err") || status=$?
+    if ! cmp -s "$scratch/out" "$scratch/expected"; then
+        echo "FAIL $label: standard output differs from $name.out:"
+        diff <(od -c "$scratch/expected") <(od -c "$scratch/out") | head -20
+        failures=$((failures + 1))
+    elif [[ -s $scratch/err ]]; then
+        echo "FAIL $label: standard error is not empty:"
+        head -c 2000 "$scratch/err"
+        failures=$((failures + 1))
+    elif ((status != 0)); then
+        echo "FAIL $label: status $status"
+        failures=$((failures + 1))
+    fi
+}
+
+mkdir "$scratch/run"
+count=0
+case $mode in
+    lf | crlf)
+        for input in "$testdata"/*.in; do
+            name=$(basename "$input" .in)
+            if [[ $mode == crlf ]]; then
+                sed -z 's/\n/\r\n/g' "$input" >"$scratch/in"
+                input=$scratch/in
+            fi
+            check "$name ($mode)" "$name" "$input"
+            count=$((count + 1))
+        done
+        ;;
+    songs)
+        for kind in empty damaged real; do
+            case $kind in
+                empty) : >"$scratch/run/Song.mp3" ;;
+                # The start of a real song, then bytes that are no MP3 frame.
+                damaged) { head -c 4096 "$song"; yes 'no frame' | head -c 16000; } >"$scratch/run/Song.mp3" ;;
+                real) cp "$song" "$scratch/run/Song.mp3" ;;
+            esac
+            for name in start_and_exit coin_flip readme; do
+                check "$name with a song that is $kind" "$name" "$testdata/$name.in"
+                count=$((count + 1))
+            done
+        done
+        ;;
+    errors)
+        status=0
+        (cd "$scratch/run" && wine "$exe" <"$testdata/coin_flip_counts.in" >/dev/full 2>"$scratch/err") ||
+            status=$?
+        if ((status != 1)) || [[ $(wc -l <"$scratch/err") != 1 ]] ||
+            ! grep -q '^vql: cannot write to standard output: ' "$scratch/err"; then
+            echo "FAIL a full disk: status $status, standard error:"
+            cat "$scratch/err"
+            failures=$((failures + 1))
+        fi
+        # Enough output to fill the pipe while its reader is long gone.
+        printf '1\n0\n100\n50\n2000\n9\n' >"$scratch/in"
+        status=$( (cd "$scratch/run" && wine "$exe" <"$scratch/in" 2>"$scratch/err"; echo $? >"$scratch/status") |
+            head -c 10 >/dev/null; cat "$scratch/status")
+        if [[ $status != 1 || -s $scratch/err ]]; then
+            echo "FAIL a closed pipe: status $status, standard error:"
+            cat "$scratch/err"
+            failures=$((failures + 1))
+        fi
+        count=2
+        ;;
+    *)
+        echo "unknown mode $mode" >&2
+        exit 2
+        ;;
+esac
+echo "$count runs, $failures failed"
+((failures == 0))
