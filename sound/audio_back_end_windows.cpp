@@ -1,9 +1,8 @@
 // The audio back end on Windows: MCI, through winmm's mciSendString.
 
 // windows.h first: mmsystem.h depends on it.
-#include <windows.h>
-
 #include <mmsystem.h>
+#include <windows.h>
 
 #include "sound/audio_back_end.h"
 #include "sound/mci_audio_back_end.h"
