@@ -1,8 +1,9 @@
 // The audio back end on Windows: MCI, through winmm's mciSendString.
 
-// windows.h first: mmsystem.h depends on it.
+// clang-format off: windows.h first, mmsystem.h depends on it.
 #include <mmsystem.h>
 #include <windows.h>
+// clang-format on
 
 #include "sound/audio_back_end.h"
 #include "sound/mci_audio_back_end.h"
