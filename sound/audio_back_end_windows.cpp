@@ -1,9 +1,7 @@
 // The audio back end on Windows: MCI, through winmm's mciSendString.
 
-// clang-format off: windows.h first, mmsystem.h depends on it.
-#include <mmsystem.h>
+// windows.h brings mciSendString with it (from mmsystem.h, which cannot stand alone).
 #include <windows.h>
-// clang-format on
 
 #include "sound/audio_back_end.h"
 #include "sound/mci_audio_back_end.h"
