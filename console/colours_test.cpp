@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/terminal.h"
 #include "console/test_support.h"
 
 namespace {
@@ -62,6 +63,23 @@ TEST(ConsoleAttributeColours, NoAttributeIsSetForAColourNeverShown) {
     screen.console.setColour(ConsoleColour::Result);
     screen.console.finish();
     EXPECT_EQ(screen.screen.text, "x");
+}
+
+// The user's say, on every platform; whether there is a terminal or console at all is the
+// platform's part.
+TEST(ColoursAllowed, UnlessNoColorIsSetOrTheTerminalIsDumb) {
+    struct Case {
+        const char* noColor;
+        const char* term;
+        bool allowed;
+    };
+    for (const Case c :
+         {Case{nullptr, nullptr, true}, Case{"", "xterm", true}, Case{"1", "xterm", false},
+          Case{"0", nullptr, false}, Case{nullptr, "dumb", false}, Case{nullptr, "dumber", true}}) {
+        EXPECT_EQ(terminal::coloursAllowed(c.noColor, c.term), c.allowed)
+            << "NO_COLOR=" << (c.noColor ? c.noColor : "(unset)")
+            << " TERM=" << (c.term ? c.term : "(unset)");
+    }
 }
 
 }  // namespace
