@@ -35,23 +35,7 @@ TEST(ConsoleAttributeColours, EachColourHasItsConsoleAttribute) {
 
 TEST(ConsoleAttributeColours, TextBeforeAChangeIsDeliveredBeforeTheAttributeIsSet) {
     AttributeConsole screen;
-    Console& console = screen.console;
-    console.printText("plain ");
-    console.setColour(ConsoleColour::Result);
-    console.printText(" \n");  // whitespace looks the same in any colour
-    console.printText(std::int64_t{1});
-    console.setColour(ConsoleColour::Normal);
-    console.printText(" ");
-    console.setColour(ConsoleColour::Result);
-    console.printText(std::int64_t{2});
-    console.setColour(ConsoleColour::Accent);
-    console.setColour(ConsoleColour::Banner);
-    console.printText("B");
-    console.setColour(ConsoleColour::Normal);
-    console.printText("n");
-    console.setColour(ConsoleColour::Accent);
-    console.printText("a");
-    console.finish();
+    printColourScript(screen.console);
     EXPECT_EQ(screen.screen.text, "plain  \n[10]1 2[5]B[7]n[9]a[7]");
     // One delivery before each change and one at the end, not one per piece of text.
     EXPECT_EQ(screen.screen.writes, 5);

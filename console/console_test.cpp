@@ -246,23 +246,7 @@ TEST(ConsoleOutput, NumbersAreWrittenPlainly) {
 
 TEST(ConsoleColours, ChangeIsWrittenOnlyBeforeVisibleTextAndOnlyWhenItDiffers) {
     ScriptedConsole dialogue("", true);
-    Console& console = dialogue.console;
-    console.printText("plain ");
-    console.setColour(ConsoleColour::Result);
-    console.printText(" \n");  // whitespace looks the same in any colour
-    console.printText(std::int64_t{1});
-    console.setColour(ConsoleColour::Normal);
-    console.printText(" ");
-    console.setColour(ConsoleColour::Result);
-    console.printText(std::int64_t{2});
-    console.setColour(ConsoleColour::Accent);
-    console.setColour(ConsoleColour::Banner);
-    console.printText("B");
-    console.setColour(ConsoleColour::Normal);
-    console.printText("n");
-    console.setColour(ConsoleColour::Accent);
-    console.printText("a");
-    console.finish();
+    printColourScript(dialogue.console);
     EXPECT_EQ(dialogue.output.text,
               "plain  \n\x1b[92m"
               "1 2\x1b[35mB\x1b[39mn\x1b[94ma\x1b[39m");

@@ -3,6 +3,7 @@
 // Test-only seams for the console: scripted input and captured output.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -77,3 +78,24 @@ struct ScriptedConsole {
     ScriptedInput input;
     Console console;
 };
+
+// Writes text in several colours and finishes: a change before text that is only
+// whitespace, a change back to the colour already shown, and a change never shown at all.
+inline void printColourScript(Console& console) {
+    console.printText("plain ");
+    console.setColour(ConsoleColour::Result);
+    console.printText(" \n");  // whitespace looks the same in any colour
+    console.printText(std::int64_t{1});
+    console.setColour(ConsoleColour::Normal);
+    console.printText(" ");
+    console.setColour(ConsoleColour::Result);
+    console.printText(std::int64_t{2});
+    console.setColour(ConsoleColour::Accent);
+    console.setColour(ConsoleColour::Banner);
+    console.printText("B");
+    console.setColour(ConsoleColour::Normal);
+    console.printText("n");
+    console.setColour(ConsoleColour::Accent);
+    console.printText("a");
+    console.finish();
+}
