@@ -11,6 +11,7 @@ endif()
 if(CMAKE_CROSSCOMPILING)
   find_program(VQL_WINE wine REQUIRED)
   find_program(VQL_WINEBOOT wineboot REQUIRED)
+  find_program(VQL_WINESERVER wineserver REQUIRED)
   set(VQL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
   # Quiet and quick: no debug channels, no offer to install Mono or Gecko, and neither sound
   # drivers nor GStreamer decoders, whose host libraries talk on stderr where there is no
