@@ -44,8 +44,9 @@ if(CMAKE_CROSSCOMPILING)
   set_tests_properties(WineServer.Stop PROPERTIES FIXTURES_CLEANUP wine)
   set(VQL_TEST_FIXTURES FIXTURES_REQUIRED wine)
   # vql.exe itself under wine: the recorded transcripts byte for byte, with \n and with
-  # \r\n line ends, with songs that cannot be played, and output errors.
-  foreach(mode lf crlf songs errors)
+  # \r\n line ends, with songs that cannot be played, output errors, input from a pipe
+  # that wine cannot peek, and --help.
+  foreach(mode lf crlf songs errors pipe help)
     add_test(NAME WineVql.${mode}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_transcripts.sh $<TARGET_FILE:vql>
         ${CMAKE_CURRENT_SOURCE_DIR}/shell/testdata ${VQL_CONTACT_ADDRESS}
@@ -53,4 +54,10 @@ if(CMAKE_CROSSCOMPILING)
     set_tests_properties(WineVql.${mode} PROPERTIES
       ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
   endforeach()
+  # The zip a Windows user downloads, made from this build.
+  add_test(NAME WinePackage.Zip
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_package_test.sh
+      ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION})
+  set_tests_properties(WinePackage.Zip PROPERTIES
+    ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
 endif()
