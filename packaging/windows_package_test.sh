@@ -47,12 +47,9 @@ done
 cmp -s <(sed 's/$/\r/' "$source/LICENSE") "$unpacked/LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
 grep -q "MIT" "$unpacked/LICENSE.txt" || fail "LICENSE.txt names no licence"
 grep -qF "VQL $version for Windows" "$unpacked/README.txt" || fail "README.txt names no version"
-for path in "$source" "$build"; do
-    # Counted rather than -q, so that the whole file is read.
-    if [[ $(grep -acF "$path" "$unpacked/vql.exe") != 0 ]]; then
-        fail "vql.exe holds the build machine's path $path"
-    fi
-done
+if found=$("$source/packaging/find_build_paths.sh" "$unpacked" "$source" "$build"); then
+    fail "the zip holds pieces of the build machine's paths: $found"
+fi
 
 # Started from another folder, by its full path, the unzipped vql.exe runs its dialogue.
 mkdir "$scratch/elsewhere"
