@@ -57,7 +57,7 @@ if(CMAKE_CROSSCOMPILING)
   # The zip a Windows user downloads, made from this build.
   add_test(NAME WinePackage.Zip
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_package_test.sh
-      ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION})
+      ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION} contents)
   set_tests_properties(WinePackage.Zip PROPERTIES
     ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
 endif()
