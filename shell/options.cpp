@@ -1,64 +1,52 @@
 #include "shell/options.h"
 
-#include <array>
+#include <getopt.h>
 
-namespace {
-
-struct LongOption {
-    std::string_view name;
-    CommandAction action;
-    bool music;
-};
-
-constexpr std::array<LongOption, 3> longOptions = {{
-    {"--help", CommandAction::ShowHelp, true},
-    {"--version", CommandAction::ShowVersion, true},
-    {"--no-music", CommandAction::RunDialogue, false},
-}};
-
-// The option argument names, exactly or by a prefix that fits no other; null otherwise.
-const LongOption* findLongOption(std::string_view argument) {
-    const LongOption* found = nullptr;
-    for (const LongOption& option : longOptions) {
-        if (option.name == argument) {
-            return &option;
-        }
-        if (option.name.starts_with(argument)) {
-            if (found != nullptr) {
-                return nullptr;
-            }
-            found = &option;
-        }
-    }
-    return found;
-}
-
-}  // namespace
+#include <vector>
 
 CommandLine readCommandLine(std::span<const char* const> arguments) {
+    static const option longOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'v'},
+        {"no-music", no_argument, nullptr, 'm'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // getopt_long names the program by argv[0] in its complaints, whatever path started it.
+    static char programName[] = "vql";
+    std::vector<char*> argv = {programName};
+    for (const char* argument : arguments) {
+        // getopt_long reorders the pointers, never the strings they point to.
+        argv.push_back(const_cast<char*>(argument));
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size() - 1);
+
     CommandLine commandLine;
-    bool optionsEnded = false;
-    for (const char* text : arguments) {
-        const std::string_view argument(text);
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // "--" alone is taken above, so a prefix of at least three characters is asked for.
-        const LongOption* option =
-            !optionsEnded && argument.starts_with("--") ? findLongOption(argument) : nullptr;
-        if (option == nullptr) {
-            commandLine.action = CommandAction::Unrecognized;
-            commandLine.unrecognized = argument;
-            return commandLine;
-        }
-        commandLine.music = commandLine.music && option->music;
-        if (option->action != CommandAction::RunDialogue) {
-            commandLine.action = option->action;
-            return commandLine;
+    optind = 0;  // a fresh scan, whatever an earlier one left behind
+    opterr = 1;
+    for (;;) {
+        switch (getopt_long(argc, argv.data(), "", longOptions, nullptr)) {
+            case -1:
+                if (optind < argc) {
+                    commandLine.action = CommandAction::Unrecognized;
+                    commandLine.complaint =
+                        std::string("vql: extra operand '") + argv[optind] + "'\n";
+                }
+                return commandLine;
+            case 'h':
+                commandLine.action = CommandAction::ShowHelp;
+                return commandLine;
+            case 'v':
+                commandLine.action = CommandAction::ShowVersion;
+                return commandLine;
+            case 'm':
+                commandLine.music = false;
+                break;
+            default:
+                commandLine.action = CommandAction::Unrecognized;
+                return commandLine;
         }
     }
-    return commandLine;
 }
 
 std::string_view helpText() {
@@ -74,7 +62,7 @@ std::string_view helpText() {
            "\n"
            "The song is Song.mp3 in the current directory, else the one installed with vql.\n"
            "Exit status: 0 when the dialogue ends, 1 when output cannot be written,\n"
-           "2 for an unrecognized option.\n"
+           "2 for an invalid option or an operand.\n"
            "See vql(1) for the full description.\n";
 }
 
@@ -82,7 +70,6 @@ std::string versionText() {
     return std::string("vql ") + VQL_VERSION + "\n";
 }
 
-std::string unrecognizedText(std::string_view argument) {
-    return "vql: unrecognized option '" + std::string(argument) +
-           "'\nTry 'vql --help' for more information.\n";
+std::string_view tryHelpText() {
+    return "Try 'vql --help' for more information.\n";
 }

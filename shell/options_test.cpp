@@ -14,7 +14,7 @@ struct Case {
     std::vector<const char*> arguments;
     CommandAction action;
     bool music;
-    std::string unrecognized;
+    std::string complaint;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -27,9 +27,12 @@ class ReadCommandLine : public testing::TestWithParam<Case> {};
 
 TEST_P(ReadCommandLine, GivesTheActionTheArgumentsAskFor) {
     const Case& c = GetParam();
+    // getopt_long's own complaints are checked on the built program.
+    testing::internal::CaptureStderr();
     const CommandLine commandLine = readCommandLine(c.arguments);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(commandLine.action, c.action);
-    EXPECT_EQ(commandLine.unrecognized, c.unrecognized);
+    EXPECT_EQ(commandLine.complaint, c.complaint);
     if (c.action == CommandAction::RunDialogue) {
         EXPECT_EQ(commandLine.music, c.music);
     }
@@ -37,26 +40,46 @@ TEST_P(ReadCommandLine, GivesTheActionTheArgumentsAskFor) {
 
 using enum CommandAction;
 
+std::string extra(const std::string& operand) {
+    return "vql: extra operand '" + operand + "'\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ReadCommandLine,
-    testing::Values(Case{{}, RunDialogue, true, ""}, Case{{"--no-music"}, RunDialogue, false, ""},
-                    Case{{"--no-music", "--no-music"}, RunDialogue, false, ""},
-                    Case{{"--no"}, RunDialogue, false, ""}, Case{{"--"}, RunDialogue, true, ""},
-                    Case{{"--help"}, ShowHelp, true, ""}, Case{{"--h"}, ShowHelp, true, ""},
-                    Case{{"--version"}, ShowVersion, true, ""},
-                    Case{{"--vers"}, ShowVersion, true, ""},
-                    // The first option that acts wins; nothing after it is looked at.
-                    Case{{"--no-music", "--version", "--bogus"}, ShowVersion, true, ""},
-                    Case{{"--help", "--version"}, ShowHelp, true, ""},
-                    Case{{"--bogus", "--help"}, Unrecognized, true, "--bogus"},
-                    Case{{"-h"}, Unrecognized, true, "-h"}, Case{{"-"}, Unrecognized, true, "-"},
-                    Case{{""}, Unrecognized, true, ""}, Case{{"help"}, Unrecognized, true, "help"},
-                    Case{{"---help"}, Unrecognized, true, "---help"},
-                    Case{{"--help=yes"}, Unrecognized, true, "--help=yes"},
-                    Case{{"--HELP"}, Unrecognized, true, "--HELP"},
-                    Case{{"--no-music", "extra"}, Unrecognized, true, "extra"},
-                    // After "--" nothing is an option any more.
-                    Case{{"--", "--help"}, Unrecognized, true, "--help"}));
+    testing::Values(
+        Case{{}, RunDialogue, true, ""}, Case{{"--no-music"}, RunDialogue, false, ""},
+        Case{{"--no-music", "--no-music"}, RunDialogue, false, ""},
+        Case{{"--no"}, RunDialogue, false, ""}, Case{{"--"}, RunDialogue, true, ""},
+        Case{{"--no-music", "--"}, RunDialogue, false, ""}, Case{{"--help"}, ShowHelp, true, ""},
+        Case{{"--h"}, ShowHelp, true, ""}, Case{{"--version"}, ShowVersion, true, ""},
+        Case{{"--vers"}, ShowVersion, true, ""},
+        // The first option that acts wins; no option after it is looked at.
+        Case{{"--no-music", "--version", "--bogus"}, ShowVersion, true, ""},
+        Case{{"--help", "--version"}, ShowHelp, true, ""},
+        // Options come first wherever they stand, as in GNU programs.
+        Case{{"menu", "--help"}, ShowHelp, true, ""},
+        Case{{"--bogus", "--help"}, Unrecognized, true, ""}, Case{{"-h"}, Unrecognized, true, ""},
+        Case{{"-x"}, Unrecognized, true, ""}, Case{{"---help"}, Unrecognized, true, ""},
+        Case{{"--help=yes"}, Unrecognized, true, ""},
+        Case{{"--no-music=1"}, Unrecognized, true, ""}, Case{{"--HELP"}, Unrecognized, true, ""},
+        // Operands: nothing takes one.
+        Case{{"-"}, Unrecognized, true, extra("-")}, Case{{""}, Unrecognized, true, extra("")},
+        Case{{"help"}, Unrecognized, true, extra("help")},
+        Case{{"--no-music", "extra"}, Unrecognized, true, extra("extra")},
+        Case{{"one", "two"}, Unrecognized, true, extra("one")},
+        // After "--" nothing is an option any more, a second "--" included.
+        Case{{"--", "--help"}, Unrecognized, true, extra("--help")},
+        Case{{"--", "--"}, Unrecognized, true, extra("--")},
+        Case{{"--", "foo"}, Unrecognized, true, extra("foo")}));
+
+// A scan starts afresh: what an earlier one left behind does not carry over.
+TEST(ReadCommandLineTwice, EachScanStartsFromTheFirstArgument) {
+    testing::internal::CaptureStderr();
+    readCommandLine(std::vector<const char*>{"--no-music", "--bogus"});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readCommandLine(std::vector<const char*>{"--version"}).action, ShowVersion);
+    EXPECT_TRUE(readCommandLine(std::vector<const char*>{}).music);
+}
 
 TEST(CommandLineTexts, VersionIsOneLineWithThreeNumbers) {
     const std::string text = versionText();
@@ -92,13 +115,30 @@ TEST(VqlOptions, HelpAndVersionPrintToStandardOutputOnly) {
     EXPECT_EQ(version.exitCode, 0);
 }
 
-TEST(VqlOptions, UnrecognizedArgumentsAreRefusedWithStatusTwo) {
-    for (const char* argument : {"--bogus", "-h", "menu", "--help=1"}) {
-        const VqlRun run = runVql("9\n", withArguments({argument}));
-        EXPECT_EQ(run.out, "") << argument;
-        EXPECT_EQ(run.err, std::string("vql: unrecognized option '") + argument +
-                               "'\nTry 'vql --help' for more information.\n");
-        EXPECT_EQ(run.exitCode, 2) << argument;
+// Refused command lines: GNU getopt's words for options, coreutils' for operands, then the
+// hint, all on standard error, with status 2 and nothing on standard output.
+TEST(VqlOptions, RefusedCommandLinesGetGnuMessagesAndStatusTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string complaint;
+    } cases[] = {
+        {{"-x"}, "vql: invalid option -- 'x'"},
+        {{"-h"}, "vql: invalid option -- 'h'"},
+        {{"--no-music=1"}, "vql: option '--no-music' doesn't allow an argument"},
+        {{"--no=1"}, "vql: option '--no-music' doesn't allow an argument"},
+        {{"--help=1"}, "vql: option '--help' doesn't allow an argument"},
+        {{"--bogus"}, "vql: unrecognized option '--bogus'"},
+        {{"--bogus", "--help"}, "vql: unrecognized option '--bogus'"},
+        {{"foo"}, "vql: extra operand 'foo'"},
+        {{"--", "foo"}, "vql: extra operand 'foo'"},
+        {{"--", "--"}, "vql: extra operand '--'"},
+        {{"--no-music", "-"}, "vql: extra operand '-'"},
+    };
+    for (const auto& c : cases) {
+        const VqlRun run = runVql("9\n", withArguments(c.arguments));
+        EXPECT_EQ(run.out, "") << c.complaint;
+        EXPECT_EQ(run.err, c.complaint + "\nTry 'vql --help' for more information.\n");
+        EXPECT_EQ(run.exitCode, 2) << c.complaint;
     }
 }
 
