@@ -29,6 +29,7 @@ TEST(ListPicker, PicksOneOfTheWordsWithTheMillisecondSeed) {
         {"a b c done\n", {"a", "b", "c"}},
         {"apple pie\ndone\n", {"apple", "pie"}},
         {"Done DONE x\ndone\n", {"Done", "DONE", "x"}},  // only "done" ends the list
+        {"done. Done! done?\tdones\ndone\n", {"done.", "Done!", "done?", "dones"}},
         {"don doned xdone\tdone", {"don", "doned", "xdone"}},
         {"only\ndone\n", {"only"}},
         {"x x y\ndone\n", {"x", "x", "y"}},
