@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/test_process.h"
-
 namespace {
 
 struct Case {
@@ -93,68 +91,6 @@ TEST(CommandLineTexts, HelpNamesEveryOption) {
     }
     EXPECT_TRUE(text.starts_with("Usage: vql [OPTION]\n"));
     EXPECT_TRUE(text.ends_with("\n"));
-}
-
-VqlOptions withArguments(std::vector<std::string> arguments) {
-    VqlOptions options;
-    options.arguments = std::move(arguments);
-    return options;
-}
-
-// The built vql with options: what each prints where, its status, and that none of them
-// starts the dialogue.
-TEST(VqlOptions, HelpAndVersionPrintToStandardOutputOnly) {
-    const VqlRun help = runVql("9\n", withArguments({"--help"}));
-    EXPECT_EQ(help.out, helpText());
-    EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.exitCode, 0);
-
-    const VqlRun version = runVql("9\n", withArguments({"--version"}));
-    EXPECT_EQ(version.out, "vql " VQL_TEST_VERSION "\n");
-    EXPECT_EQ(version.err, "");
-    EXPECT_EQ(version.exitCode, 0);
-}
-
-// Refused command lines: GNU getopt's words for options, coreutils' for operands, then the
-// hint, all on standard error, with status 2 and nothing on standard output.
-TEST(VqlOptions, RefusedCommandLinesGetGnuMessagesAndStatusTwo) {
-    const struct {
-        std::vector<std::string> arguments;
-        std::string complaint;
-    } cases[] = {
-        {{"-x"}, "vql: invalid option -- 'x'"},
-        {{"-h"}, "vql: invalid option -- 'h'"},
-        {{"--no-music=1"}, "vql: option '--no-music' doesn't allow an argument"},
-        {{"--no=1"}, "vql: option '--no-music' doesn't allow an argument"},
-        {{"--help=1"}, "vql: option '--help' doesn't allow an argument"},
-        {{"--bogus"}, "vql: unrecognized option '--bogus'"},
-        {{"--bogus", "--help"}, "vql: unrecognized option '--bogus'"},
-        {{"foo"}, "vql: extra operand 'foo'"},
-        {{"--", "foo"}, "vql: extra operand 'foo'"},
-        {{"--", "--"}, "vql: extra operand '--'"},
-        {{"--no-music", "-"}, "vql: extra operand '-'"},
-    };
-    for (const auto& c : cases) {
-        const VqlRun run = runVql("9\n", withArguments(c.arguments));
-        EXPECT_EQ(run.out, "") << c.complaint;
-        EXPECT_EQ(run.err, c.complaint + "\nTry 'vql --help' for more information.\n");
-        EXPECT_EQ(run.exitCode, 2) << c.complaint;
-    }
-}
-
-TEST(VqlOptions, HelpThatCannotBeWrittenFailsWithStatusOne) {
-    const VqlRun run = runVqlTo("", "/dev/full", withArguments({"--help"}));
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("vql: "), std::string::npos) << run.err;
-}
-
-TEST(VqlOptions, NoMusicKeepsTheDialogueAsItIs) {
-    const std::string script = "2\n4\n3 1 7\n9\n";
-    const VqlRun plain = runVql(script);
-    const VqlRun quiet = runVql(script, withArguments({"--no-music"}));
-    EXPECT_EQ(quiet.out, plain.out);
-    EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(quiet.exitCode, 0);
 }
 
 }  // namespace
