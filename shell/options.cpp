@@ -4,14 +4,36 @@
 
 #include <vector>
 
+namespace {
+
+// What getopt_long returns for each long option: values no short option can have, so that a
+// complaint about one of them is told apart from one about a short option.
+enum LongOptionValue { help = 256, version, noMusic };
+
+const option longOptions[] = {
+    {"help", no_argument, nullptr, help},
+    {"version", no_argument, nullptr, version},
+    {"no-music", no_argument, nullptr, noMusic},
+    {nullptr, 0, nullptr, 0},
+};
+
+// GNU getopt's complaint about the argument just refused, from what getopt_long left in
+// optopt: glibc and mingw-w64 set it alike, but word their own complaints differently (and
+// mingw-w64 names the program by its whole path), so the complaint is made here.
+std::string complaintAbout(const char* argument) {
+    if (optopt >= help) {
+        return std::string("vql: option '--") + longOptions[optopt - help].name +
+               "' doesn't allow an argument\n";
+    }
+    if (optopt != 0) {
+        return std::string("vql: invalid option -- '") + static_cast<char>(optopt) + "'\n";
+    }
+    return std::string("vql: unrecognized option '") + argument + "'\n";
+}
+
+}  // namespace
+
 CommandLine readCommandLine(std::span<const char* const> arguments) {
-    static const option longOptions[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'v'},
-        {"no-music", no_argument, nullptr, 'm'},
-        {nullptr, 0, nullptr, 0},
-    };
-    // getopt_long names the program by argv[0] in its complaints, whatever path started it.
     static char programName[] = "vql";
     std::vector<char*> argv = {programName};
     for (const char* argument : arguments) {
@@ -23,7 +45,7 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
 
     CommandLine commandLine;
     optind = 0;  // a fresh scan, whatever an earlier one left behind
-    opterr = 1;
+    opterr = 0;
     for (;;) {
         switch (getopt_long(argc, argv.data(), "", longOptions, nullptr)) {
             case -1:
@@ -33,17 +55,19 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
                         std::string("vql: extra operand '") + argv[optind] + "'\n";
                 }
                 return commandLine;
-            case 'h':
+            case help:
                 commandLine.action = CommandAction::ShowHelp;
                 return commandLine;
-            case 'v':
+            case version:
                 commandLine.action = CommandAction::ShowVersion;
                 return commandLine;
-            case 'm':
+            case noMusic:
                 commandLine.music = false;
                 break;
             default:
                 commandLine.action = CommandAction::Unrecognized;
+                // The refused argument is the one getopt_long has just stepped past.
+                commandLine.complaint = complaintAbout(argv[optind - 1]);
                 return commandLine;
         }
     }

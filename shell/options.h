@@ -13,7 +13,7 @@ enum class CommandAction {
 };
 
 // The command line read: the action, whether the song plays, and for Unrecognized the
-// complaint still to be made on standard error, if any.
+// complaint for standard error, one line.
 struct CommandLine {
     CommandAction action = CommandAction::RunDialogue;
     bool music = true;
@@ -23,9 +23,10 @@ struct CommandLine {
 // Reads the arguments after the program name with getopt_long: the long options --help,
 // --version and --no-music, each also by an unambiguous abbreviation, with options and
 // operands in any order and "--" to end the options. --help and --version act as soon as
-// they are met, so no option after them is looked at. Anything else is Unrecognized: an
-// option getopt_long refuses, which it has already complained about on standard error as
-// "vql: ...", or an operand, for which complaint holds "vql: extra operand 'OPERAND'".
+// they are met, so no option after them is looked at. Anything else is Unrecognized, with
+// the complaint in GNU's words: "vql: invalid option -- 'x'", "vql: unrecognized option
+// '--bogus'", "vql: option '--help' doesn't allow an argument", or for an operand "vql:
+// extra operand 'foo'". Writes nothing.
 CommandLine readCommandLine(std::span<const char* const> arguments);
 
 // The usage text --help prints, ending with a line end.
