@@ -140,4 +140,26 @@ TEST(PackedWords, TheWordBeingBuiltCanBeTestedAndThrownAway) {
     }
 }
 
+// Words that end exactly where a block ends, one byte short of it and one past it, with the
+// closing "done" thrown away right at the edge, as the picker does.
+TEST(PackedWords, WordsEndingAtABlockEdgeAndDoneThrownAwayThere) {
+    for (const std::size_t blockSize : {3, 4, 5}) {
+        for (const std::string& word :
+             {std::string("ab"), std::string("abc"), std::string("abcd")}) {
+            PackedWords list(blockSize);
+            for (int i = 0; i < 3; ++i) {
+                list.append(word);
+                list.finishWord();
+            }
+            list.append("done");
+            ASSERT_TRUE(list.unfinishedWordIs("done")) << blockSize << word;
+            list.abandonWord();
+            list.append("x");
+            list.finishWord();
+            EXPECT_EQ(contents(list), (std::vector<std::string>{word, word, word, "x"}))
+                << "block size " << blockSize << ", word " << word;
+        }
+    }
+}
+
 }  // namespace
