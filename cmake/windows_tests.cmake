@@ -18,11 +18,21 @@ if(CMAKE_CROSSCOMPILING)
   # sound card. For vql.exe that is a machine without sound.
   set(VQL_WINE_ENVIRONMENT
     WINEPREFIX=${VQL_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv,winegstreamer=)
+  # A machine with sound, for the tests that start a PulseAudio server of their own and
+  # point PULSE_SERVER at it: the PulseAudio driver alone, and GStreamer to decode MP3.
+  set(VQL_WINE_SOUND_ENVIRONMENT
+    WINEPREFIX=${VQL_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winealsa.drv,wineoss.drv=)
   set(CMAKE_CROSSCOMPILING_EMULATOR env ${VQL_WINE_ENVIRONMENT} ${VQL_WINE})
 
-  # Making a prefix takes a while and talks on stderr, so it is made once, before any test.
+  # Making a prefix takes a while and talks on stderr, so it is made once, before any test,
+  # and made again when this file changes. GStreamer is on while it is made: its DirectShow
+  # filters, which MCI plays MP3 through, are registered then or never. The sound drivers
+  # stay off, so nothing looks for a sound server.
   add_custom_command(OUTPUT ${VQL_WINE_PREFIX}/system.reg
-    COMMAND env ${VQL_WINE_ENVIRONMENT} sh -c "'${VQL_WINEBOOT}' --init >/dev/null 2>&1"
+    COMMAND env WINEPREFIX=${VQL_WINE_PREFIX} WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv= sh -c
+      "'${VQL_WINESERVER}' -k 2>/dev/null; rm -rf '${VQL_WINE_PREFIX}' && '${VQL_WINEBOOT}' --init >/dev/null 2>&1"
+    DEPENDS ${CMAKE_CURRENT_LIST_FILE}
     COMMENT "Making the wine prefix for the tests"
     VERBATIM)
   add_custom_target(vql_wine_prefix ALL DEPENDS ${VQL_WINE_PREFIX}/system.reg)
