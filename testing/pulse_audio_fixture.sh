@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A sound server of the test's own for tests that listen to what a program plays: a
 # PulseAudio daemon with one null sink, whose monitor is recorded as raw 16-bit stereo
 # 44100 Hz, all in a scratch folder. Source it from a bash script, then:
@@ -24,6 +25,10 @@
 # recorder end when the shell that started them ends, however it ends (SIGKILL included).
 # A scratch folder left behind by a run that was killed is removed by the next one.
 # Needs pulseaudio, parec and pactl (pulseaudio-utils), setpriv and flock (util-linux).
+#
+# For wine, use the test prefix with VQL_WINE_SOUND_ENVIRONMENT (cmake/windows_tests.cmake):
+# it leaves winepulse.drv, which finds the server through PULSE_SERVER, and GStreamer on.
+# testing/wine_sound.sh shows the whole use.
 
 PULSE_AUDIO_RATE=44100
 # Bytes per second of the recording: two channels of two bytes.
@@ -142,7 +147,7 @@ pulse_audio_stop() {
         kill -TERM "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
-    pulse_audio_recorder_pid= pulse_audio_daemon_pid=
+    pulse_audio_recorder_pid='' pulse_audio_daemon_pid=''
     if [[ -n ${PULSE_AUDIO_SCRATCH:-} ]]; then
         exec {pulse_audio_lock}>&-
         rm -rf "$PULSE_AUDIO_SCRATCH"

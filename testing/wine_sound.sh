@@ -12,10 +12,13 @@
 # leave winepulse.drv and winegstreamer on) come from the caller.
 set -uo pipefail
 exe=$(realpath "$1") song=$(realpath "$2") case=$3
+# shellcheck source=testing/pulse_audio_fixture.sh
 source "$(dirname "$0")/pulse_audio_fixture.sh"
 
-scratch=$(mktemp -d)
-trap 'pulse_audio_stop; rm -rf "$scratch"' EXIT
+# One server for the whole run; its scratch folder is this script's too.
+trap pulse_audio_stop EXIT
+pulse_audio_start 120 || exit 1
+scratch=$PULSE_AUDIO_SCRATCH
 run=$scratch/run
 mkdir "$run"
 failures=0
@@ -96,8 +99,7 @@ end_vql() {
     fi
 }
 
-# Lengths and positions are checked to a tenth of a second; a busy machine may add up to a
-# second and a half before a song is heard. within LOW VALUE HIGH
+# within LOW VALUE HIGH: whether LOW <= VALUE <= HIGH, for decimals.
 within() {
     awk -v low="$1" -v value="$2" -v high="$3" 'BEGIN { exit !(low <= value && value <= high) }'
 }
@@ -112,10 +114,9 @@ write_tone_song() {
         lame --quiet -b 128 "$scratch/tone.wav" "$run/Song.mp3"
 }
 
-# listen_from_start: starts the server and vql and waits for the song; fails when it is not
-# heard within 20 s.
+# listen_from_start: starts vql and waits for the song; fails when it is not heard within
+# 20 s.
 listen_from_start() {
-    pulse_audio_start 60 || exit 1
     start_vql
     if ! pulse_audio_wait_for_sound 20; then
         fail "no song heard within 20 s of the start: $(audible_stretches "$PULSE_AUDIO_RECORDING")"
@@ -143,7 +144,8 @@ case $case in
         # A menu while the song plays leaves it alone.
         type_line 8
         sleep 3.5
-        # The song is over: the next menu starts it again.
+        # The song is over: the next menu starts it again, within a second and a half on a
+        # busy machine.
         restarted_at=$(recorded_seconds)
         type_line 8
         sleep 4.5
@@ -166,7 +168,6 @@ case $case in
             [[ $ending == 9 ]] && type_line 9
             end_vql "$ending while the song plays"
             within 0 "$exit_seconds" 2 || fail "$ending while the song plays: vql took $exit_seconds s to end"
-            pulse_audio_stop
         done
         ;;
     empty-song | damaged-song)
@@ -175,7 +176,6 @@ case $case in
             # The start of a real song, then bytes that are no MP3 frame.
             damaged-song) { head -c 4096 "$song"; yes 'no frame' | head -c 16000; } >"$run/Song.mp3" ;;
         esac
-        pulse_audio_start 60 || exit 1
         for input in 9 2$'\n'4$'\n'9 8$'\n'9; do
             start_vql
             while read -r line; do
