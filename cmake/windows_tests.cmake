@@ -25,13 +25,14 @@ if(CMAKE_CROSSCOMPILING)
   set(CMAKE_CROSSCOMPILING_EMULATOR env ${VQL_WINE_ENVIRONMENT} ${VQL_WINE})
 
   # Making a prefix takes a while and talks on stderr, so it is made once, before any test,
-  # and made again when this file changes. GStreamer is on while it is made: its DirectShow
-  # filters, which MCI plays MP3 through, are registered then or never. The sound drivers
-  # stay off, so nothing looks for a sound server.
+  # and made again when this file changes; its registry is on disk once the wine server has
+  # ended. GStreamer is on while it is made: its DirectShow filters, which MCI plays MP3
+  # through, are registered then or never. The sound drivers stay off, so nothing looks for
+  # a sound server.
   add_custom_command(OUTPUT ${VQL_WINE_PREFIX}/system.reg
     COMMAND env WINEPREFIX=${VQL_WINE_PREFIX} WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv= sh -c
-      "'${VQL_WINESERVER}' -k 2>/dev/null; rm -rf '${VQL_WINE_PREFIX}' && '${VQL_WINEBOOT}' --init >/dev/null 2>&1"
+      "'${VQL_WINESERVER}' -k 2>/dev/null; rm -rf '${VQL_WINE_PREFIX}' && '${VQL_WINEBOOT}' --init >/dev/null 2>&1 && '${VQL_WINESERVER}' -w"
     DEPENDS ${CMAKE_CURRENT_LIST_FILE}
     COMMENT "Making the wine prefix for the tests"
     VERBATIM)
