@@ -3,7 +3,7 @@
 #include <new>
 #include <span>
 
-#include "console/colours.h"
+#include "console/colour_back_ends.h"
 #include "console/signals.h"
 #include "console/streams.h"
 #include "shell/options.h"

@@ -105,8 +105,9 @@ case $mode in
         # wine cannot peek such a pipe, so vql cannot tell whether a read would wait.
         expected_for start_and_exit
         mkfifo "$scratch/fifo"
+        # An anonymous pipe, as from a program that drives vql, fed from the FIFO.
         (cd "$scratch/run" && ulimit -f 1024 &&
-            exec timeout 60 wine "$exe" <"$scratch/fifo" >"$scratch/out" 2>"$scratch/err") &
+            exec timeout 60 wine "$exe" < <(exec cat "$scratch/fifo") >"$scratch/out" 2>"$scratch/err") &
         runner=$!
         exec 3>"$scratch/fifo"
         deadline=$((SECONDS + 30))

@@ -1,8 +1,6 @@
 // The background song in the built program: what is heard when, and that nothing of it
 // shows in the dialogue.
 
-#include "sound/background_song.h"
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include <random>
 
 #include "sound/audio_test_support.h"
+#include "sound/background_song.h"
 #include "testing/test_process.h"
 
 namespace {
