@@ -25,3 +25,7 @@ AudioBackEnd& platformAudioBackEnd() {
     static AudioBackEnd* const backEnd = new MciAudioBackEnd(*new WinmmCommands);
     return *backEnd;
 }
+
+void prepareAudioLibrary() {
+    // MCI writes nothing to standard error.
+}

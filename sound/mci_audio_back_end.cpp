@@ -23,6 +23,22 @@ void MciAudioBackEnd::start(int, int channelCount) {
     channelCount_ = std::max(channelCount, 0);
 }
 
+void MciAudioBackEnd::close() {
+    // A device that is left open when the process ends can bring the process down with it.
+    for (const auto& source : sources_) {
+        if (source->device != nullptr) {
+            send("close " + source->device->alias);
+        }
+    }
+    for (const auto& device : sampleDevices_) {
+        send("close " + device->alias);
+    }
+    channels_.clear();
+    sampleDevices_.clear();
+    sources_.clear();
+    started_ = false;
+}
+
 std::unique_ptr<MciAudioBackEnd::Device> MciAudioBackEnd::openDevice(const std::string& fileName) {
     auto device = std::make_unique<Device>();
     device->alias = "vql" + std::to_string(++aliases_);

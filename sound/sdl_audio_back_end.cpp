@@ -76,10 +76,34 @@ void SdlAudioBackEnd::start(int mixRate, int channels) {
         return;
     }
     if (Mix_OpenAudio(mixRate, MIX_DEFAULT_FORMAT, 2, bufferFrames) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     channelCount = std::clamp(Mix_AllocateChannels(channels), 0, maxChannels);
     started = true;
+}
+
+void SdlAudioBackEnd::close() {
+    if (!started) {
+        return;
+    }
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    for (void* const music : loadedMusic) {
+        Mix_FreeMusic(static_cast<Mix_Music*>(music));
+    }
+    for (void* const chunk : loadedChunks) {
+        Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
+    }
+    loadedMusic.clear();
+    loadedChunks.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    started = false;
+    owners.fill(-1);
+    currentMusic = nullptr;
+    moduleVolumes.clear();
 }
 
 int SdlAudioBackEnd::newChannelNumber(int slot) {
@@ -109,7 +133,11 @@ AudioStream* SdlAudioBackEnd::openStream(const char* fileName) {
     if (!started || fileName == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<AudioStream*>(Mix_LoadMUS(fileName));
+    Mix_Music* const music = Mix_LoadMUS(fileName);
+    if (music != nullptr) {
+        loadedMusic.push_back(music);
+    }
+    return reinterpret_cast<AudioStream*>(music);
 }
 
 int SdlAudioBackEnd::playStream(AudioStream* stream, bool paused) {
@@ -146,7 +174,11 @@ AudioModule* SdlAudioBackEnd::loadModule(const char* fileName) {
     if (!started || fileName == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<AudioModule*>(Mix_LoadMUS(fileName));
+    Mix_Music* const music = Mix_LoadMUS(fileName);
+    if (music != nullptr) {
+        loadedMusic.push_back(music);
+    }
+    return reinterpret_cast<AudioModule*>(music);
 }
 
 void SdlAudioBackEnd::playModule(AudioModule* module) {
@@ -198,7 +230,11 @@ AudioSample* SdlAudioBackEnd::loadSample(const char* fileName) {
     if (!started || fileName == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<AudioSample*>(Mix_LoadWAV(fileName));
+    Mix_Chunk* const chunk = Mix_LoadWAV(fileName);
+    if (chunk != nullptr) {
+        loadedChunks.push_back(chunk);
+    }
+    return reinterpret_cast<AudioSample*>(chunk);
 }
 
 int SdlAudioBackEnd::playSample(AudioSample* sample, bool paused) {

@@ -20,6 +20,7 @@ set(VQL_SOUND_TEST_SOURCES
 if(WIN32)
   set(VQL_SOUND_SOURCES
     sound/audio_back_end_windows.cpp
+    sound/audio_thread_windows.cpp
     sound/background_song.cpp
     sound/executable_directory_windows.cpp
     sound/mci_audio_back_end.cpp
@@ -34,6 +35,7 @@ else()
 
   set(VQL_SOUND_SOURCES
     sound/audio_back_end_linux.cpp
+    sound/audio_thread_posix.cpp
     sound/background_song.cpp
     sound/executable_directory_linux.cpp
     sound/song_files.cpp
