@@ -1,326 +1,244 @@
-// The background song in the built program: what is heard when, and that nothing of it
-// shows in the dialogue.
+// The song's rule over the recording back end and a clock the test sets, and the audio
+// thread that runs it. Nothing here waits for time to pass.
 
 #include "sound/background_song.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <random>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
-#include "sound/audio_test_support.h"
-#include "testing/test_process.h"
+#include "sound/recording_audio_back_end.h"
+#include "tools/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
 
-std::vector<std::string> diskAudio(const std::string& rawPath) {
-    return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + rawPath};
-}
-
-// A short steady tone as the song, in a new directory; returns the directory.
-std::string directoryWithToneSong(double seconds) {
-    const std::string directory = makeTempDirectory();
-    writeToneMp3(directory + "/Song.mp3", seconds);
-    return directory;
-}
-
-TEST(BackgroundSong, PlaysFromTheFirstMenuAndAgainAtTheMenuAfterItEnded) {
-    const std::string directory = directoryWithToneSong(2.5);
-    const std::string raw = directory + "/out.raw";
-    // Two coin flips while the song plays, then a third that waits for its count until
-    // well after the song has ended.
-    const VqlRun run = runTyped(directory, diskAudio(raw),
-                                {{0.6, "2\n"},
-                                 {0.9, "1\n"},
-                                 {1.3, "2\n"},
-                                 {1.5, "1\n"},
-                                 {1.8, "2\n"},
-                                 {4.5, "1\n"},
-                                 {5.5, "9\n"}});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
-
-    const auto heard = audibleStretches(raw);
-    ASSERT_EQ(heard.size(), 2u) << describe(heard);
-    // From the first menu, the whole song once: the menus in between did not restart it.
-    EXPECT_LT(heard[0].start, 0.3) << describe(heard);
-    EXPECT_NEAR(heard[0].end - heard[0].start, 2.5, 0.3) << describe(heard);
-    // Silence while the coin flip waits, then the song again from the next menu on. The
-    // recording starts a little after vql does and may fall behind on a busy machine (by
-    // 0.7 s seen under sanitizers with both cores taken), so the menu at 4.5 s may come
-    // somewhat earlier in it, but never later. No menu comes between 1.8 s and 4.5 s.
-    EXPECT_GT(heard[1].start, 3.4) << describe(heard);
-    EXPECT_LT(heard[1].start, 4.8) << describe(heard);
-    EXPECT_NEAR(heard[1].end, recordedSeconds(raw), 0.2) << describe(heard);
-}
-
-// A whole dialogue through every tool whose output does not depend on the clock.
-const std::string dialogue =
-    "2\n4\n4\n2\n2\n5\ngo end\n7x\n3 1 7\n8\nabc\n6\napple apple\napple done\n9\n";
-
-const fs::path bundledSong = fs::path(VQL_SOURCE_DIR) / "assets" / "Song.mp3";
-const fs::path builtModule = fs::path(VQL_BINARY).parent_path() / "vql-sdl-audio.so";
-
-// A copy of vql in a folder of its own, with module (if any) as its audio module next to it;
-// returns the copy's path.
-std::string programWithModule(const std::function<void(const fs::path& module)>& module) {
-    const fs::path folder = makeTempDirectory();
-    fs::copy_file(VQL_BINARY, folder / "vql");
-    if (module) {
-        module(folder / "vql-sdl-audio.so");
+// A recording back end whose sounds last 2.5 s on a clock the test moves, and the calls
+// made since the last take.
+struct TimedBackEnd {
+    TimedBackEnd() {
+        backEnd.clock = &clock;
+        backEnd.soundMilliseconds = 2500;
     }
-    return (folder / "vql").string();
-}
+    Calls take() {
+        Calls taken;
+        taken.swap(backEnd.calls);
+        return taken;
+    }
+    FixedClocks clock;
+    RecordingAudioBackEnd backEnd;
+};
 
-// Writes the built module with every occurrence of name (a library or function it needs)
-// replaced by another of the same length.
-std::function<void(const fs::path&)> renamingInModule(const std::string& name,
-                                                      const std::string& other) {
-    return [name, other](const fs::path& module) {
-        std::string bytes = readFile(builtModule);
-        for (auto at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at)) {
-            bytes.replace(at, name.size(), other);
-        }
-        writeFile(module, bytes);
+// One moment of a dialogue: the time, whether a menu is shown then, and the calls it makes.
+struct Moment {
+    std::uint32_t milliseconds;
+    bool menu;
+    Calls calls;
+};
+
+TEST(SongPlayer, StartsAtTheFirstMenuAndPlaysAgainOnlyAtAMenuAfterItEnded) {
+    TimedBackEnd audio;
+    SongPlayer player(audio.backEnd, "Song.mp3");
+    EXPECT_EQ(audio.take(), Calls{}) << "nothing before the first menu";
+    const Moment dialogue[] = {
+        {0,
+         true,
+         {"start(44100, 32)", "openStream(Song.mp3) -> stream1",
+          "playStream(stream1, unpaused) -> 7"}},
+        {600, true, {"isChannelPlaying(7) -> true"}},
+        {1800, true, {"isChannelPlaying(7) -> true"}},
+        // The song ends at 2.5 s while the user is in a tool: it stays silent until the next
+        // menu, which plays it again with one start, with no rewind.
+        {4500, true, {"isChannelPlaying(7) -> false", "playStream(stream1, unpaused) -> 8"}},
+        {5000, true, {"isChannelPlaying(8) -> true"}},
+        {6999, true, {"isChannelPlaying(8) -> true"}},
+        {7000, true, {"isChannelPlaying(8) -> false", "playStream(stream1, unpaused) -> 9"}},
     };
+    for (const Moment& moment : dialogue) {
+        audio.clock.milliseconds = moment.milliseconds;
+        player.keepPlaying();
+        EXPECT_EQ(audio.take(), moment.calls) << "at " << moment.milliseconds << " ms";
+    }
+    player.close();
+    EXPECT_EQ(audio.take(), (Calls{"stopStream(stream1)", "close()"}));
+    player.keepPlaying();
+    player.close();
+    EXPECT_EQ(audio.take(), Calls{}) << "a closed song stays closed";
 }
 
-// Where the song comes from, whether there is a sound device, and the program that plays it
-// (none: vql as built).
-struct SongCase {
-    const char* name;
-    std::function<void(const std::string& directory)> prepare;
-    bool soundDevice;
-    std::function<std::string()> program = {};
+TEST(SongPlayer, ASongThatCannotBeOpenedIsNotTriedAgain) {
+    TimedBackEnd audio;
+    audio.backEnd.unreadableFiles = {"Song.mp3"};
+    SongPlayer player(audio.backEnd, "Song.mp3");
+    player.keepPlaying();
+    EXPECT_EQ(audio.take(), (Calls{"start(44100, 32)", "openStream(Song.mp3) -> null"}));
+    audio.clock.milliseconds = 5000;
+    player.keepPlaying();
+    EXPECT_EQ(audio.take(), Calls{});
+    player.close();
+    EXPECT_EQ(audio.take(), Calls{"close()"}) << "the library started all the same";
+}
+
+TEST(SongPlayer, ClosingBeforeTheFirstMenuStartsNothing) {
+    TimedBackEnd audio;
+    SongPlayer player(audio.backEnd, "Song.mp3");
+    player.close();
+    player.keepPlaying();
+    EXPECT_EQ(audio.take(), Calls{});
+}
+
+// Where the song is looked for: the first candidate that exists decides.
+TEST(FindSong, TheFirstThatExistsIsTheSongIfItIsARegularFile) {
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("vql-find-song-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(folder / "directory");
+    const fs::path first = folder / "first.mp3";
+    const fs::path second = folder / "second.mp3";
+    const fs::path empty = folder / "empty.mp3";
+    std::ofstream(first) << "first";
+    std::ofstream(second) << "second";
+    std::ofstream{empty};
+    const fs::path missing = folder / "missing.mp3";
+    const fs::path directory = folder / "directory";
+
+    struct Case {
+        std::vector<fs::path> candidates;
+        fs::path song;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{missing}, {}},
+        {{first, second}, first},
+        {{missing, second, first}, second},
+        // An empty file is a file: it is chosen, and then plays nothing.
+        {{empty, first}, empty},
+        // Something that is not a file hides the songs after it.
+        {{directory, first}, {}},
+        {{missing, directory, first}, {}},
+#ifndef _WIN32
+        {{"/dev/null", first}, {}},
+#endif
+    };
+    for (const Case& c : cases) {
+        std::string names;
+        for (const fs::path& candidate : c.candidates) {
+            names += candidate.filename().string() + " ";
+        }
+        EXPECT_EQ(findSong(c.candidates), c.song) << names;
+    }
+    fs::remove_all(folder);
+}
+
+// Counts the calls of one kind the audio thread makes and lets the test wait for them.
+class CallCounter {
+  public:
+    CallCounter(RecordingAudioBackEnd& backEnd, std::string prefix) : prefix_(std::move(prefix)) {
+        backEnd.onCall = [this](const std::string& call) {
+            if (call.rfind(prefix_, 0) == 0) {
+                const std::lock_guard lock(mutex_);
+                ++count_;
+                changed_.notify_all();
+            }
+        };
+    }
+    // True once count calls have been made; false if they do not come within a minute.
+    bool waitFor(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return count_ >= count; });
+    }
+
+  private:
+    std::string prefix_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
 };
 
-void copyBundledSong(const std::string& directory) {
-    fs::copy_file(bundledSong, directory + "/Song.mp3");
-}
-
-std::string randomBytes(std::size_t count) {
-    std::mt19937 generator(20261215);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator() & 0xFF);
+Calls withoutQuestions(const Calls& calls) {
+    Calls kept;
+    for (const std::string& call : calls) {
+        if (call.rfind("isChannelPlaying", 0) != 0) {
+            kept.push_back(call);
+        }
     }
-    return bytes;
+    return kept;
 }
 
-const SongCase songCases[] = {
-    {"NoSong", [](const std::string&) {}, true},
-    {"BundledSong", copyBundledSong, true},
-    {"BundledSongWithoutASoundDevice", copyBundledSong, false},
-    {"EmptySong", [](const std::string& d) { writeFile(d + "/Song.mp3", ""); }, true},
-    {"RandomBytes", [](const std::string& d) { writeFile(d + "/Song.mp3", randomBytes(20000)); },
-     true},
-    {"TruncatedSong",
-     [](const std::string& d) {
-         writeFile(d + "/Song.mp3", readFile(bundledSong.string()).substr(0, 3000));
-     },
-     true},
-    {"DamagedInTheMiddle",
-     [](const std::string& d) {
-         std::string song = readFile(bundledSong.string());
-         song.replace(4000, 3000, randomBytes(3000));
-         writeFile(d + "/Song.mp3", song);
-     },
-     true},
-    {"SongIsADirectory", [](const std::string& d) { fs::create_directory(d + "/Song.mp3"); }, true},
-    // Opening a FIFO waits for a writer, and none ever comes.
-    {"SongIsAFifo", [](const std::string& d) { mkfifo((d + "/Song.mp3").c_str(), 0644); }, true},
-    {"AudioModuleMissing", copyBundledSong, true, [] { return programWithModule(nullptr); }},
-    {"AudioModuleIsNotALibrary", copyBundledSong, true,
-     [] {
-         return programWithModule(
-             [](const fs::path& module) { writeFile(module, "not a library\n"); });
-     }},
-    // As if SDL2_mixer were not installed.
-    {"AudioLibraryMissing", copyBundledSong, true,
-     [] { return programWithModule(renamingInModule("libSDL2_mixer-", "libSDL2_mixex-")); }},
-    // As if the installed SDL2_mixer lacked a function the module calls.
-    {"AudioLibraryTooOld", copyBundledSong, true,
-     [] { return programWithModule(renamingInModule("Mix_OpenAudio", "Mix_OpenAudiX")); }},
-    {"AudioModuleIsAnotherLibrary", copyBundledSong, true,
-     [] {
-         return programWithModule([](const fs::path& module) {
-             // The C library: it loads, but it has no back end to give.
-             Dl_info library{};
-             dladdr(reinterpret_cast<void*>(&getpid), &library);
-             fs::copy_file(library.dli_fname, module);
-         });
-     }},
-};
-
-void PrintTo(const SongCase& songCase, std::ostream* out) {
-    *out << songCase.name;
+TEST(SongThread, PlaysOnItsOwnThreadAndClosesWhenAsked) {
+    RecordingAudioBackEnd backEnd;
+    CallCounter plays(backEnd, "playStream");
+    std::thread::id audioThread;
+    BackgroundSong song("Song.mp3", [&]() -> AudioBackEnd& {
+        audioThread = std::this_thread::get_id();
+        return backEnd;
+    });
+    song.keepPlaying();
+    ASSERT_TRUE(plays.waitFor(1));
+    // Written before the request is posted, so the thread reads it after.
+    backEnd.soundsPlay = false;
+    song.keepPlaying();
+    ASSERT_TRUE(plays.waitFor(2));
+    EXPECT_TRUE(song.close(std::chrono::minutes(1)));
+    EXPECT_TRUE(audioThread != std::this_thread::get_id()) << "the library is the audio thread's";
+    EXPECT_EQ(withoutQuestions(backEnd.calls),
+              (Calls{"start(44100, 32)", "openStream(Song.mp3) -> stream1",
+                     "playStream(stream1, unpaused) -> 7", "playStream(stream1, unpaused) -> 8",
+                     "stopStream(stream1)", "close()"}));
+    EXPECT_TRUE(song.close(std::chrono::minutes(1))) << "a second close finds it closed";
 }
 
-class BackgroundSongDialogue : public testing::TestWithParam<SongCase> {};
+// A sound server that accepts and never answers holds the library's start forever: neither
+// the menu nor the end of the program may wait for it.
+TEST(SongThread, NothingWaitsForALibraryStillStartingWhichClosesOnceStarted) {
+    RecordingAudioBackEnd backEnd;
+    std::promise<void> starting;
+    std::promise<void> startMayEnd;
+    std::shared_future<void> mayEnd = startMayEnd.get_future().share();
+    std::promise<void> closed;
+    backEnd.onCall = [&](const std::string& call) {
+        if (call.rfind("start", 0) == 0) {
+            starting.set_value();
+            mayEnd.wait();
+        } else if (call == "close()") {
+            closed.set_value();
+        }
+    };
+    BackgroundSong song("Song.mp3", [&]() -> AudioBackEnd& { return backEnd; });
+    song.keepPlaying();
+    starting.get_future().wait();
+    song.keepPlaying();
+    EXPECT_FALSE(song.close(std::chrono::minutes(1)));
 
-// The song plays for a second at the menu, so damage in its first second is decoded.
-TEST_P(BackgroundSongDialogue, TranscriptIsTheSameAndStandardErrorEmpty) {
-    static const VqlRun silent =
-        runTyped(makeTempDirectory(), {"SDL_AUDIODRIVER=dummy"}, {{0, dialogue}});
-    ASSERT_EQ(silent.exitCode, 0);
-
-    const std::string directory = makeTempDirectory();
-    GetParam().prepare(directory);
-    const std::string raw =
-        GetParam().soundDevice ? directory + "/out.raw" : directory + "/missing/out.raw";
-    const std::string beforeExit = dialogue.substr(0, dialogue.size() - 2);
-    const std::string program = GetParam().program ? GetParam().program() : VQL_BINARY;
-    const VqlRun run =
-        runTyped(directory, diskAudio(raw), {{0, beforeExit}, {1.0, "9\n"}}, program);
-    EXPECT_EQ(run.out, silent.out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exitCode, 0);
+    startMayEnd.set_value();
+    closed.get_future().wait();
+    EXPECT_TRUE(song.close(std::chrono::minutes(1)));
+    EXPECT_EQ(withoutQuestions(backEnd.calls),
+              (Calls{"start(44100, 32)", "openStream(Song.mp3) -> stream1",
+                     "playStream(stream1, unpaused) -> 7", "stopStream(stream1)", "close()"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Song, BackgroundSongDialogue, testing::ValuesIn(songCases),
-                         [](const testing::TestParamInfo<SongCase>& info) {
-                             return info.param.name;
-                         });
-
-TEST(BackgroundSong, TheBundledSongIsHeardAtTheMenu) {
-    const std::string directory = makeTempDirectory();
-    fs::copy_file(bundledSong, directory + "/Song.mp3");
-    const std::string raw = directory + "/out.raw";
-    const VqlRun run = runTyped(directory, diskAudio(raw), {{1.0, "9\n"}});
-    EXPECT_EQ(run.exitCode, 0);
-    const auto heard = audibleStretches(raw);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_LT(heard[0].start, 0.3) << describe(heard);
+TEST(SongThread, WithoutASongNoThreadAndNoLibrary) {
+    bool opened = false;
+    BackgroundSong song("", [&]() -> AudioBackEnd& {
+        opened = true;
+        static RecordingAudioBackEnd unused;
+        return unused;
+    });
+    song.keepPlaying();
+    EXPECT_TRUE(song.close(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(opened);
 }
-
-TEST(BackgroundSong, AnInstalledProgramFindsItsModuleInTheLibraryFolder) {
-    const fs::path root = makeTempDirectory();
-    const fs::path modules = root / "bin" / VQL_AUDIO_MODULE_FROM_PROGRAM;
-    fs::create_directories(root / "bin");
-    fs::create_directories(modules);
-    fs::copy_file(VQL_BINARY, root / "bin" / "vql");
-    fs::copy_file(builtModule, modules / "vql-sdl-audio.so");
-    const std::string directory = makeTempDirectory();
-    copyBundledSong(directory);
-    const std::string raw = directory + "/out.raw";
-    const VqlRun run =
-        runTyped(directory, diskAudio(raw), {{1.0, "9\n"}}, (root / "bin" / "vql").string());
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_FALSE(audibleStretches(raw).empty());
-}
-
-// The dynamic loader's own log names every library it opens.
-TEST(BackgroundSong, TheAudioLibrariesAreLoadedOnlyWhenThereIsASong) {
-    const std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy", "LD_DEBUG=files"};
-    // A copy of vql with its module but outside the build tree, so it finds no song at all.
-    const std::string alone =
-        programWithModule([](const fs::path& module) { fs::copy_file(builtModule, module); });
-    const VqlRun withoutSong =
-        runTyped(makeTempDirectory(), environment, {{0, "2\n3\n9\n"}}, alone);
-    EXPECT_EQ(withoutSong.exitCode, 0);
-    EXPECT_EQ(withoutSong.err.find("vql-sdl-audio"), std::string::npos);
-    EXPECT_EQ(withoutSong.err.find("libSDL2"), std::string::npos);
-
-    // Leaving at once, while the library may still be starting, ends cleanly all the same.
-    const std::string directory = makeTempDirectory();
-    copyBundledSong(directory);
-    const VqlRun withSong = runTyped(directory, environment, {{0, "9\n"}});
-    EXPECT_EQ(withSong.exitCode, 0);
-    EXPECT_NE(withSong.err.find("vql-sdl-audio"), std::string::npos);
-    EXPECT_NE(withSong.err.find("libSDL2_mixer"), std::string::npos);
-}
-
-// Where the song is looked for. vql is a copy of the built one in an installation of its
-// own (PREFIX/bin/vql and its audio module, with PREFIX/share/vql/Song.mp3 when one is
-// installed), or the built one in its build directory; it starts in a directory of its own
-// and runs for 2.5 s.
-struct LocationCase {
-    const char* name;
-    double installedSong;  // seconds of tone installed with vql; 0: none
-    // Seconds of tone in the starting directory; 0: none; -1: an empty file; -2: a directory.
-    double currentSong;
-    bool builtVql;
-    std::vector<std::string> arguments;
-    // Seconds of one stretch of song heard; 0: silence; -1: the audio library never started.
-    double heard;
-};
-
-void PrintTo(const LocationCase& locationCase, std::ostream* out) {
-    *out << locationCase.name;
-}
-
-const LocationCase locationCases[] = {
-    {"InstalledSongFromAnEmptyDirectory", 1.5, 0, false, {}, 1.5},
-    {"CurrentDirectoryComesFirst", 1.5, 0.7, false, {}, 0.7},
-    {"UnplayableSongInTheCurrentDirectoryStaysSilent", 1.5, -1, false, {}, 0},
-    {"SongDirectoryInTheCurrentDirectoryStaysSilent", 1.5, -2, false, {}, -1},
-    {"NoSongAnywhereIsSilent", 0, 0, false, {}, -1},
-    {"BuildTreeFindsTheSourceSong", 0, 0, true, {}, 2.5},
-    {"NoMusicNeverStartsTheAudio", 0, 0.7, true, {"--no-music"}, -1},
-};
-
-class BackgroundSongLocation : public testing::TestWithParam<LocationCase> {};
-
-TEST_P(BackgroundSongLocation, PlaysTheSongFoundFirst) {
-    const LocationCase& c = GetParam();
-    const ScratchDirectory scratch;
-    const fs::path prefix = fs::path(scratch.path()) / "prefix";
-    const fs::path start = fs::path(scratch.path()) / "start";
-    fs::create_directories(prefix / "bin");
-    fs::create_directories(start);
-    std::string program = VQL_BINARY;
-    if (!c.builtVql) {
-        program = (prefix / "bin" / "vql").string();
-        fs::copy_file(VQL_BINARY, program);
-        const fs::path modules = prefix / "bin" / VQL_AUDIO_MODULE_FROM_PROGRAM;
-        fs::create_directories(modules);
-        fs::copy_file(builtModule, modules / "vql-sdl-audio.so");
-    }
-    if (c.installedSong > 0) {
-        fs::create_directories(prefix / "share" / "vql");
-        writeToneMp3((prefix / "share" / "vql" / "Song.mp3").string(), c.installedSong);
-    }
-    if (c.currentSong > 0) {
-        writeToneMp3((start / "Song.mp3").string(), c.currentSong);
-    } else if (c.currentSong == -1) {
-        writeFile((start / "Song.mp3").string(), "");
-    } else if (c.currentSong == -2) {
-        fs::create_directory(start / "Song.mp3");
-    }
-    const std::string raw = scratch.path() + "/out.raw";
-
-    const VqlRun run =
-        runTyped(start.string(), diskAudio(raw), {{2.5, "9\n"}}, program, c.arguments);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
-    if (c.heard < 0) {
-        EXPECT_FALSE(fs::exists(raw));
-        return;
-    }
-    ASSERT_TRUE(fs::exists(raw));
-    const auto heard = audibleStretches(raw);
-    if (c.heard == 0) {
-        EXPECT_TRUE(heard.empty()) << describe(heard);
-        return;
-    }
-    ASSERT_EQ(heard.size(), 1u) << describe(heard);
-    EXPECT_LT(heard[0].start, 0.3) << describe(heard);
-    // The bundled song outlasts the run, so it is heard up to the end of the recording.
-    EXPECT_NEAR(heard[0].end - heard[0].start, std::min(c.heard, recordedSeconds(raw)), 0.3)
-        << describe(heard);
-}
-
-INSTANTIATE_TEST_SUITE_P(Song, BackgroundSongLocation, testing::ValuesIn(locationCases),
-                         [](const testing::TestParamInfo<LocationCase>& info) {
-                             return info.param.name;
-                         });
 
 }  // namespace

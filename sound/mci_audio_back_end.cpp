@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "sound/audio_levels.h"
+
 namespace {
 
 constexpr int fullVolume = 1000;
 
 int mciVolume(int volume) {
-    return (std::clamp(volume, 0, 255) * fullVolume + 254) / 255;
+    return scaledVolume(volume, fullVolume);
 }
 
 }  // namespace
@@ -253,10 +255,9 @@ void MciAudioBackEnd::setChannelPan(int channel, int pan) {
     if (device == nullptr) {
         return;
     }
-    const int p = std::clamp(pan, 0, 255);
-    setAudio(*device, "left volume", device->left,
-             p <= 128 ? fullVolume : (255 - p) * fullVolume / 127);
-    setAudio(*device, "right volume", device->right, p >= 128 ? fullVolume : p * fullVolume / 128);
+    const SideLevels sides = panLevels(pan, fullVolume);
+    setAudio(*device, "left volume", device->left, sides.left);
+    setAudio(*device, "right volume", device->right, sides.right);
 }
 
 void MciAudioBackEnd::setChannelFrequency(int, int) {}

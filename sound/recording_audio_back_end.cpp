@@ -14,6 +14,9 @@ std::string pausedText(bool paused) {
 
 void RecordingAudioBackEnd::record(std::string call) {
     calls.push_back(std::move(call));
+    if (onCall) {
+        onCall(calls.back());
+    }
 }
 
 const void* RecordingAudioBackEnd::open(const char* call, const std::string& kind,

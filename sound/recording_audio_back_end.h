@@ -3,6 +3,7 @@
 // Test-only: an audio back end that plays nothing and records every call.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +25,8 @@ class RecordingAudioBackEnd final : public AudioBackEnd {
     bool soundsPlay = true;
     const Clocks* clock = nullptr;
     std::uint32_t soundMilliseconds = 0;
+    // Runs with each call's text once it is recorded, on the thread that made the call.
+    std::function<void(const std::string& call)> onCall;
 
     void start(int mixRate, int channelCount) override;
     void close() override;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "sound/audio_levels.h"
 #include "sound/sdl_audio_module.h"
 
 namespace {
@@ -19,11 +20,11 @@ Mix_Music* asMusic(const void* handle) {
 }
 
 int mixerVolume(int volume) {
-    return (std::clamp(volume, 0, 255) * MIX_MAX_VOLUME + 254) / 255;
+    return scaledVolume(volume, MIX_MAX_VOLUME);
 }
 
 int mixerModuleVolume(int volume) {
-    return (std::clamp(volume, 0, 256) + 1) / 2;
+    return scaledModuleVolume(volume, MIX_MAX_VOLUME);
 }
 
 extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -336,11 +337,9 @@ void SdlAudioBackEnd::setChannelPan(int channel, int pan) {
     if (slot < 0 || slot == musicSlot) {
         return;
     }
-    const int p = std::clamp(pan, 0, 255);
-    const int left = p <= 128 ? 255 : (255 - p) * 255 / 127;
-    const int right = p >= 128 ? 255 : p * 255 / 128;
-    Mix_SetPanning(slot, static_cast<Uint8>(left), static_cast<Uint8>(right));
-    pans[slot] = p;
+    const SideLevels sides = panLevels(pan, 255);
+    Mix_SetPanning(slot, static_cast<Uint8>(sides.left), static_cast<Uint8>(sides.right));
+    pans[slot] = std::clamp(pan, 0, 255);
 }
 
 void SdlAudioBackEnd::setChannelFrequency(int, int) {}

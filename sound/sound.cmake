@@ -12,6 +12,8 @@ find_package(Threads REQUIRED)
 
 set(VQL_SOUND_TEST_SOURCES
   sound/audio_back_end_behaviour.cpp
+  sound/audio_levels_test.cpp
+  sound/background_song_test.cpp
   sound/mci_audio_back_end_test.cpp
   sound/recording_audio_back_end.cpp
   sound/sound_test.cpp
@@ -69,7 +71,7 @@ else()
 
   list(APPEND VQL_SOUND_TEST_SOURCES
     sound/audio_test_support.cpp
-    sound/background_song_test.cpp
+    sound/background_song_e2e_test.cpp
     sound/mci_audio_back_end.cpp
     sound/sdl_audio_back_end_test.cpp
   )
