@@ -17,9 +17,10 @@ class AudioBackEnd {
     // Starts the library mixing at mixRate Hz with channelCount channels for samples.
     // Called at most once; when it fails, every later call is harmless and plays nothing.
     virtual void start(int mixRate, int channelCount) = 0;
-    // Stops every sound, frees what was opened and closes the library's devices. Handles
-    // handed out before must not be passed in again; channels reach nothing; later calls play
-    // nothing. Harmless when the start failed or never came.
+    // Stops every sound and frees what was opened, so that the process can end at once, and
+    // closes every device that the process's end would not close safely. Handles handed out
+    // before must not be passed in again; channels reach nothing; later calls play nothing.
+    // Harmless when the start failed or never came.
     virtual void close() = 0;
 
     // Opens a file to be decoded while it plays; null when it cannot be opened.

@@ -98,9 +98,9 @@ void SdlAudioBackEnd::close() {
     }
     loadedMusic.clear();
     loadedChunks.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The device stays open for the process's end to close: closing it here waits for the
+    // mixer's thread to finish its buffer, up to a tenth of a second, and the program is
+    // leaving.
     started = false;
     owners.fill(-1);
     currentMusic = nullptr;

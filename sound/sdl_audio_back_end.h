@@ -27,7 +27,8 @@
 //
 // Nothing of the libraries reaches the terminal: start() silences ALSA's and SDL's logging
 // and the MP3 decoder's warnings before anything is opened, and keeps SDL's signal
-// handlers out. Only close() frees what was loaded; the object lives for the process.
+// handlers out. Only close() frees what was loaded, and nothing closes the device: the
+// object lives for the process.
 class SdlAudioBackEnd final : public AudioBackEnd {
   public:
     void start(int mixRate, int channelCount) override;
