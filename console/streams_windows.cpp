@@ -105,16 +105,23 @@ bool HandleInput::readyToRead() {
     if (ended_) {
         return true;
     }
+    // Only a yes that is sure counts: a wrong yes leaves the prompts unsent while the read
+    // waits, a wrong no costs one early write.
     switch (GetFileType(handle_)) {
         case FILE_TYPE_DISK:
             return true;
         case FILE_TYPE_PIPE: {
             DWORD available = 0;
-            // A pipe that cannot be peeked (closed, say) will not block the read either.
-            return PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr) == 0 ||
-                   available > 0;
+            if (PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr) != 0) {
+                return available > 0;
+            }
+            // A pipe whose writer has gone reads as the end at once. Any other failure says
+            // nothing: wine, for one, cannot peek a pipe that comes from outside it.
+            return GetLastError() == ERROR_BROKEN_PIPE;
         }
         default:
+            // A console delivers only whole lines, whatever its input events are; a
+            // character device or a handle of unknown kind cannot be told.
             return false;
     }
 }

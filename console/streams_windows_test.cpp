@@ -70,12 +70,48 @@ TEST(HandleInput, OnAConsoleCtrlZEndsTheInput) {
     }
 }
 
-TEST(HandleInput, APipeWithNothingInItIsNotReady) {
-    Pipe pipe;
-    HandleInput input(pipe.reading, false);
-    EXPECT_FALSE(input.readyToRead());
-    pipe.put("x");
-    EXPECT_TRUE(input.readyToRead());
+// Ready means a read returns at once; when that cannot be told, the answer is no, so the
+// prompts go out before a read that may wait.
+TEST(HandleInput, ReadyOnlyWhenAReadCannotWait) {
+    {
+        Pipe pipe;
+        HandleInput input(pipe.reading, false);
+        EXPECT_FALSE(input.readyToRead()) << "an empty pipe";
+        pipe.put("x");
+        EXPECT_TRUE(input.readyToRead()) << "a pipe with a byte in it";
+        pipe.closeWriting();
+        EXPECT_TRUE(input.readyToRead()) << "a pipe with a byte in it and no writer";
+        char byte;
+        EXPECT_EQ(input.read(&byte, 1), 1);
+        EXPECT_TRUE(input.readyToRead()) << "an empty pipe without a writer";
+        EXPECT_EQ(input.read(&byte, 1), 0);
+    }
+    {
+        Pipe pipe;
+        // The writing end of a pipe cannot be peeked: the peek fails, whatever the pipe holds.
+        pipe.put("x");
+        HandleInput input(pipe.writing, false);
+        EXPECT_FALSE(input.readyToRead()) << "a pipe that cannot be peeked";
+    }
+    {
+        char name[MAX_PATH];
+        char folder[MAX_PATH];
+        GetTempPathA(sizeof folder, folder);
+        GetTempFileNameA(folder, "vql", 0, name);
+        const HANDLE file = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(HandleInput(file, false).readyToRead()) << "an empty file";
+        CloseHandle(file);
+    }
+    {
+        const HANDLE device =
+            CreateFileA("NUL", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(device, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(HandleInput(device, false).readyToRead()) << "a character device";
+        CloseHandle(device);
+    }
+    EXPECT_FALSE(HandleInput(nullptr, false).readyToRead()) << "no handle at all";
 }
 
 TEST(HandleOutput, BytesGoOutUntranslated) {

@@ -1,11 +1,27 @@
-# Installation (GNU directories) and the Debian package. Expects the vql target and
-# GNUInstallDirs to be in place.
+# Installation and packages. Expects the vql target and GNUInstallDirs to be in place.
+# On Windows: one folder with vql.exe, its song, README.txt and LICENSE.txt, zipped as
+# vql-VERSION-windows-x86_64.zip. Elsewhere: the GNU directories and the Debian package.
 
-install(TARGETS vql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_PACKAGE_NAME vql)
+set(CPACK_STRIP_FILES ON)
 
-if(NOT WIN32)
+if(WIN32)
+  install(TARGETS vql RUNTIME DESTINATION .)
+  install(FILES assets/Song.mp3 DESTINATION .)
+  # Texts with Windows line ends, so that Notepad of any age shows them as written.
+  configure_file(packaging/windows_readme.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+    DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME vql-${PROJECT_VERSION}-windows-x86_64)
+  include(CPack)
+else()
+  install(TARGETS vql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql)
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
   # The manual page, with this build's version and installed song, compressed as Debian
   # packages carry them.
   set(VQL_MAN_SONG "${CMAKE_INSTALL_FULL_DATADIR}/vql/Song.mp3")
@@ -20,7 +36,6 @@ if(NOT WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/vql.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
   set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGE_NAME vql)
   set(CPACK_PACKAGE_CONTACT "VQL developers <${VQL_CONTACT_ADDRESS}>")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random choices from a numbered menu, with music")
   set(CPACK_PACKAGE_DESCRIPTION [[
@@ -31,6 +46,5 @@ word of a list or one of the fifty US states, in colour, while a song plays.]])
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_STRIP_FILES ON)
   include(CPack)
 endif()

@@ -62,20 +62,37 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string_view helpText() {
-    return "Usage: vql [OPTION]\n"
-           "Make random choices from a numbered menu while a song plays.\n"
-           "\n"
-           "      --no-music  run without the background song\n"
-           "      --help      display this help and exit\n"
-           "      --version   output version information and exit\n"
-           "\n"
-           "Type a menu number and Enter; 9 exits. Input can also be piped in:\n"
-           "  printf '2\\n10\\n9\\n' | vql     flips ten coins and exits\n"
-           "\n"
-           "The song is Song.mp3 in the current directory, else the one installed with vql.\n"
-           "Exit status: 0 when the dialogue ends, 1 when output cannot be written,\n"
-           "2 for an unrecognized option.\n"
-           "See vql(1) for the full description.\n";
+#ifdef _WIN32
+    // In Windows terms: cmd's way to pipe lines, the song beside the program, and the
+    // README.txt that comes with it, as there is no manual page.
+    constexpr std::string_view pipedInput =
+        "  (echo 2& echo 10& echo 9) | vql   flips ten coins and exits (in cmd)\n";
+    constexpr std::string_view song =
+        "The song is Song.mp3 in the current folder, else the one beside vql.exe.\n";
+    constexpr std::string_view fullDescription =
+        "See README.txt beside vql.exe for the full description.\n";
+#else
+    constexpr std::string_view pipedInput =
+        "  printf '2\\n10\\n9\\n' | vql     flips ten coins and exits\n";
+    constexpr std::string_view song =
+        "The song is Song.mp3 in the current directory, else the one installed with vql.\n";
+    constexpr std::string_view fullDescription = "See vql(1) for the full description.\n";
+#endif
+    static const std::string text =
+        std::string(
+            "Usage: vql [OPTION]\n"
+            "Make random choices from a numbered menu while a song plays.\n"
+            "\n"
+            "      --no-music  run without the background song\n"
+            "      --help      display this help and exit\n"
+            "      --version   output version information and exit\n"
+            "\n"
+            "Type a menu number and Enter; 9 exits. Input can also be piped in:\n") +
+        std::string(pipedInput) + "\n" + std::string(song) +
+        "Exit status: 0 when the dialogue ends, 1 when output cannot be written,\n"
+        "2 for an unrecognized option.\n" +
+        std::string(fullDescription);
+    return text;
 }
 
 std::string versionText() {

@@ -265,7 +265,13 @@ const LocationCase locationCases[] = {
     {"UnplayableSongInTheCurrentDirectoryStaysSilent", 1.5, -1, false, {}, 0},
     {"SongDirectoryInTheCurrentDirectoryStaysSilent", 1.5, -2, false, {}, -1},
     {"NoSongAnywhereIsSilent", 0, 0, false, {}, -1},
-    {"BuildTreeFindsTheSourceSong", 0, 0, true, {}, 2.5},
+    // A packaged build knows nothing of its build tree.
+    {"BuildTreeFindsTheSourceSongInADevelopmentBuild",
+     0,
+     0,
+     true,
+     {},
+     VQL_TEST_DEVELOPMENT_BUILD ? 2.5 : -1},
     {"NoMusicNeverStartsTheAudio", 0, 0.7, true, {"--no-music"}, -1},
 };
 

@@ -7,10 +7,14 @@ std::vector<std::filesystem::path> songCandidates() {
     if (directory.empty()) {
         return candidates;
     }
-    candidates.push_back(directory / VQL_DATA_FROM_BINARY / "Song.mp3");
+    candidates.push_back((directory / VQL_DATA_FROM_BINARY / "Song.mp3").lexically_normal());
+#ifdef VQL_SOURCE_ASSETS
+    // Only a development build knows where it was built, so a package carries no path of
+    // the machine that made it.
     std::error_code error;
     if (fs::equivalent(directory, VQL_BUILD_DIRECTORY, error)) {
         candidates.push_back(fs::path(VQL_SOURCE_ASSETS) / "Song.mp3");
     }
+#endif
     return candidates;
 }

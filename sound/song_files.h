@@ -8,6 +8,7 @@ std::filesystem::path executableDirectory();
 
 // The files the background song is looked for in, in order: "Song.mp3" in the current
 // directory, the song installed with the program (found from the executable's directory,
-// so a moved installation still finds it) and, for the executable a build left in its
-// build directory, the one in the source's assets/.
+// so a moved installation still finds it: on Windows the one beside vql.exe) and, in a
+// development build on POSIX systems, for the executable in its build directory, the one in
+// the source's assets/.
 std::vector<std::filesystem::path> songCandidates();

@@ -6,7 +6,10 @@
 # MODE crlf:  the same with every line end typed as \r\n;
 # MODE songs: a few transcripts with a Song.mp3 that is empty, damaged or SONG itself;
 # MODE errors: output that cannot be written gives one line on standard error and status 1;
-#             a pipe closed by its reader ends vql quietly with status 1.
+#             a pipe closed by its reader ends vql quietly with status 1;
+# MODE pipe:  standard input a pipe from outside wine that stays empty: the banner and the
+#             menu come out before any input is written;
+# MODE help:  --help speaks of Windows: no manual page, the song beside vql.exe.
 # wine and its environment (WINEPREFIX and the like) come from the caller.
 set -uo pipefail
 exe=$(realpath "$1") testdata=$(realpath "$2") address=$3 song=$(realpath "$4") mode=$5
@@ -97,6 +100,52 @@ case $mode in
             failures=$((failures + 1))
         fi
         count=2
+        ;;
+    pipe)
+        # wine cannot peek such a pipe, so vql cannot tell whether a read would wait.
+        expected_for start_and_exit
+        mkfifo "$scratch/fifo"
+        # An anonymous pipe, as from a program that drives vql, fed from the FIFO.
+        (cd "$scratch/run" && ulimit -f 1024 &&
+            exec timeout 60 wine "$exe" < <(exec cat "$scratch/fifo") >"$scratch/out" 2>"$scratch/err") &
+        runner=$!
+        exec 3>"$scratch/fifo"
+        deadline=$((SECONDS + 30))
+        until cmp -s "$scratch/out" "$scratch/expected" || ((SECONDS >= deadline)); do
+            sleep 0.1
+        done
+        if ! cmp -s "$scratch/out" "$scratch/expected"; then
+            echo "FAIL the banner and menu before any input; standard output so far:"
+            head -c 2000 "$scratch/out" | od -c | tail -5
+            failures=$((failures + 1))
+        fi
+        printf '9\n' >&3
+        exec 3>&-
+        status=0
+        wait "$runner" || status=$?
+        if ! cmp -s "$scratch/out" "$scratch/expected" || [[ -s $scratch/err ]] || ((status != 0)); then
+            echo "FAIL the run after 9: status $status, standard error:"
+            head -c 2000 "$scratch/err"
+            failures=$((failures + 1))
+        fi
+        count=1
+        ;;
+    help)
+        status=0
+        (cd "$scratch/run" && ulimit -f 1024 && exec timeout 60 wine "$exe" --help) \
+            >"$scratch/out" 2>"$scratch/err" </dev/null || status=$?
+        for wanted in 'Usage: vql [OPTION]' 'beside vql.exe' 'README.txt'; do
+            grep -qF "$wanted" "$scratch/out" || { echo "FAIL --help does not say: $wanted"; failures=$((failures + 1)); }
+        done
+        for unwanted in 'vql(1)' 'installed' 'printf'; do
+            ! grep -qF "$unwanted" "$scratch/out" || { echo "FAIL --help says: $unwanted"; failures=$((failures + 1)); }
+        done
+        if [[ -s $scratch/err ]] || ((status != 0)); then
+            echo "FAIL --help: status $status, standard error:"
+            head -c 2000 "$scratch/err"
+            failures=$((failures + 1))
+        fi
+        count=1
         ;;
     *)
         echo "unknown mode $mode" >&2
