@@ -27,3 +27,37 @@ if(CMAKE_CROSSCOMPILING)
     VERBATIM)
   add_custom_target(vql_wine_prefix ALL DEPENDS ${VQL_WINE_PREFIX}/system.reg)
 endif()
+
+if(CMAKE_CROSSCOMPILING)
+  set(VQL_PLATFORM_TEST_DEPENDENCIES vql_wine_prefix)
+  # The wine server and the services wine starts with it (winedevice.exe and the like)
+  # outlive the program that started them and keep its standard streams. Started by a
+  # test, they would hold that test's output pipe open and ctest would wait for it until
+  # the timeout. So they are started before every test, with nothing of ctest's, and
+  # stopped after the last one.
+  add_test(NAME WineServer.Start
+    COMMAND env ${VQL_WINE_ENVIRONMENT} sh -c
+      "{ '${VQL_WINESERVER}' -p; '${VQL_WINEBOOT}'; } </dev/null >/dev/null 2>&1; exit 0")
+  add_test(NAME WineServer.Stop
+    COMMAND env ${VQL_WINE_ENVIRONMENT} sh -c "'${VQL_WINESERVER}' -k; exit 0")
+  set_tests_properties(WineServer.Start PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(WineServer.Stop PROPERTIES FIXTURES_CLEANUP wine)
+  set(VQL_TEST_FIXTURES FIXTURES_REQUIRED wine)
+  # vql.exe itself under wine: the recorded transcripts byte for byte, with \n and with
+  # \r\n line ends, with songs that cannot be played, output errors, input from a pipe
+  # that wine cannot peek, and --help.
+  foreach(mode lf crlf songs errors pipe help)
+    add_test(NAME WineVql.${mode}
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_transcripts.sh $<TARGET_FILE:vql>
+        ${CMAKE_CURRENT_SOURCE_DIR}/shell/testdata ${VQL_CONTACT_ADDRESS}
+        ${CMAKE_CURRENT_SOURCE_DIR}/assets/Song.mp3 ${mode})
+    set_tests_properties(WineVql.${mode} PROPERTIES
+      ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
+  endforeach()
+  # The zip a Windows user downloads, made from this build.
+  add_test(NAME WinePackage.Zip
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_package_test.sh
+      ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION} contents)
+  set_tests_properties(WinePackage.Zip PROPERTIES
+    ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
+endif()

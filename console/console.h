@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/colour.h"
-#include "console/colours.h"
+#include "console/colour_back_ends.h"
+#include "console/console_colour.h"
 #include "console/streams.h"
 
 // Thrown by the number reads when the input has ended before a number could be read: the

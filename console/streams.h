@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string_view>
 
 // Where the console's input comes from.
 class InputSource {
@@ -40,3 +41,7 @@ InputSource& standardInput();
 
 // The process's standard output, as bytes, for the life of the process.
 OutputSink& standardOutput();
+
+// Writes message to standard error as it is, in one call that needs no memory, ignoring any
+// failure: the last words of a program that has run out of memory.
+void writeStandardErrorDirectly(std::string_view message);

@@ -126,3 +126,7 @@ OutputSink& standardOutput() {
     static FdOutput output(STDOUT_FILENO);
     return output;
 }
+
+void writeStandardErrorDirectly(std::string_view message) {
+    [[maybe_unused]] const auto ignored = ::write(STDERR_FILENO, message.data(), message.size());
+}

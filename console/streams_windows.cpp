@@ -1,5 +1,7 @@
 #include "console/streams_windows.h"
 
+#include <io.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -150,4 +152,10 @@ void HandleOutput::write(const char* data, std::size_t size) {
         data += put;
         size -= put;
     }
+}
+
+void writeStandardErrorDirectly(std::string_view message) {
+    // The C runtime's descriptor, as the standard streams are seen by the rest of the runtime.
+    [[maybe_unused]] const auto ignored =
+        _write(2, message.data(), static_cast<unsigned int>(message.size()));
 }

@@ -1,7 +1,5 @@
 #include "console/terminal.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 namespace terminal {
@@ -25,10 +23,6 @@ bool coloursAllowed(const char* noColor, const char* term) {
         return false;
     }
     return term == nullptr || std::strcmp(term, "dumb") != 0;
-}
-
-bool wantsColour(int fd, const char* noColor, const char* term) {
-    return coloursAllowed(noColor, term) && isatty(fd) == 1;
 }
 
 }  // namespace terminal

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "console/colour.h"
+#include "console/console_colour.h"
 
 // Every escape sequence the program writes lives here. Only foreground colours are ever
 // changed, so the background stays whatever the user's terminal theme has.
@@ -23,10 +23,5 @@ std::string_view colourSequence(ConsoleColour colour);
 // Whether the user lets colours be shown at all: noColor (the NO_COLOR variable, may be
 // null) is unset or empty and term (TERM, may be null) is not "dumb".
 bool coloursAllowed(const char* noColor, const char* term);
-
-// Whether colours should be written to the terminal on fd: only when fd is a terminal,
-// noColor (the NO_COLOR variable, may be null) is unset or empty, and term (TERM, may be
-// null) is not "dumb".
-bool wantsColour(int fd, const char* noColor, const char* term);
 
 }  // namespace terminal

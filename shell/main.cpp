@@ -4,7 +4,7 @@
 #include <new>
 #include <span>
 
-#include "console/colours.h"
+#include "console/colour_back_ends.h"
 #include "console/signals.h"
 #include "console/streams.h"
 #include "shell/options.h"

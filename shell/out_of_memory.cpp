@@ -1,8 +1,7 @@
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string_view>
 
+#include "console/streams.h"
 #include "shell/shell.h"
 
 int reportOutOfMemory(Console& console) {
@@ -11,8 +10,8 @@ int reportOutOfMemory(Console& console) {
     } catch (const OutputError&) {
         // Running out of memory is what ended the program; that is the one thing to report.
     }
-    // Straight to the descriptor: nothing on this path may need memory.
+    // Straight to standard error: nothing on this path may need memory.
     constexpr std::string_view message = "vql: out of memory\n";
-    [[maybe_unused]] const auto ignored = write(STDERR_FILENO, message.data(), message.size());
+    writeStandardErrorDirectly(message);
     return EXIT_FAILURE;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sound/song_files.h"
+#include "sound/executable_directory.h"
 
 std::filesystem::path executableDirectory() {
     std::wstring name(MAX_PATH, L'\0');

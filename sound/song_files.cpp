@@ -1,5 +1,7 @@
 #include "sound/song_files.h"
 
+#include "sound/executable_directory.h"
+
 std::vector<std::filesystem::path> songCandidates() {
     namespace fs = std::filesystem;
     std::vector<fs::path> candidates = {"Song.mp3"};

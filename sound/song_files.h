@@ -3,9 +3,6 @@
 #include <filesystem>
 #include <vector>
 
-// The directory that holds the running program's executable; empty when it cannot be told.
-std::filesystem::path executableDirectory();
-
 // The files the background song is looked for in, in order: "Song.mp3" in the current
 // directory, the song installed with the program (found from the executable's directory,
 // so a moved installation still finds it: on Windows the one beside vql.exe) and, in a

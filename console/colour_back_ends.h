@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "console/colour.h"
+#include "console/console_colour.h"
 
 // How a colour change reaches the screen: either as bytes written in line with the text (a
 // terminal), or as a call made once all earlier text has been delivered (a Windows console).

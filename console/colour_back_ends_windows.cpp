@@ -1,4 +1,4 @@
-#include "console/colours_windows.h"
+#include "console/colour_back_ends_windows.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,5 @@
 // The SDL2_mixer back end for real, with SDL's disk driver recording what it mixes.
 
-#include "sound/sdl_audio_back_end.h"
-
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <alsa/asoundlib.h>
@@ -20,6 +18,7 @@
 
 #include "sound/audio_back_end_behaviour.h"
 #include "sound/audio_test_support.h"
+#include "sound/sdl_audio_back_end.h"
 #include "sound/sound.h"
 #include "testing/test_process.h"
 

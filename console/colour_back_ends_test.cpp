@@ -1,4 +1,4 @@
-#include "console/colours.h"
+#include "console/colour_back_ends.h"
 
 #include <gtest/gtest.h>
 

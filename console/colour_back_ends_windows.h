@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "console/colours.h"
+#include "console/colour_back_ends.h"
 
 // The colours for output on handle: console attributes when it is a console (as
 // GetConsoleMode tells; a file, a pipe or NUL is not) and coloursAllowed, else null.

@@ -1,5 +1,3 @@
-#include "testing/test_process.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -21,6 +19,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+
+#include "testing/test_process.h"
 
 namespace {
 

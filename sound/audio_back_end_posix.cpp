@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "sound/audio_back_end.h"
+#include "sound/executable_directory.h"
 #include "sound/sdl_audio_module.h"
-#include "sound/song_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sound/song_files.h"
+#include "sound/executable_directory.h"
 
 std::filesystem::path executableDirectory() {
     std::error_code error;
