@@ -31,9 +31,14 @@ class SongPlayer {
     void close();
 
   private:
+    // The song's stream, destroyed as what it is.
+    struct Stream final : StreamSound {
+        using StreamSound::StreamSound;
+    };
+
     SoundSystem system_;
     std::string fileName_;
-    std::optional<StreamSound> song_;
+    std::optional<Stream> song_;
     bool opened_ = false;
     bool closed_ = false;
 };
