@@ -23,23 +23,32 @@ int runCommand(const std::string& command, const std::string& outPath) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The Debian package built from this build tree into dir, by cpack; empty when that failed
+// (with the reason added to the test's failures).
+fs::path buildDeb(const std::string& dir) {
+    const std::string log = dir + "/cpack.log";
+    const int status =
+        runCommand("timeout 300 '" VQL_TEST_CPACK "' -G DEB --config '" VQL_TEST_BUILD_DIR
+                   "/CPackConfig.cmake' -B '" +
+                       dir + "/out'",
+                   log);
+    EXPECT_EQ(status, 0) << readFile(log);
+    fs::path deb;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir + "/out", error)) {
+        if (entry.path().extension() == ".deb") {
+            deb = entry.path();
+        }
+    }
+    return deb;
+}
+
 // The package is built from this build tree, unpacked as dpkg would install it, and the
 // unpacked vql started from an empty directory: it plays the song installed with it.
 TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     const ScratchDirectory scratch;
     const std::string log = scratch.path() + "/log";
-    ASSERT_EQ(runCommand("'" VQL_TEST_CPACK "' -G DEB --config '" VQL_TEST_BUILD_DIR
-                         "/CPackConfig.cmake' -B '" +
-                             scratch.path() + "/out'",
-                         log),
-              0)
-        << readFile(log);
-    fs::path deb;
-    for (const auto& entry : fs::directory_iterator(scratch.path() + "/out")) {
-        if (entry.path().extension() == ".deb") {
-            deb = entry.path();
-        }
-    }
+    const fs::path deb = buildDeb(scratch.path());
     ASSERT_FALSE(deb.empty());
 
     const std::string fields = scratch.path() + "/fields";
@@ -58,9 +67,20 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     ASSERT_EQ(runCommand("dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'", log), 0)
         << readFile(log);
     for (const char* file : {"usr/bin/vql", "usr/share/vql/Song.mp3", "usr/share/man/man1/vql.1.gz",
-                             "usr/share/doc/vql/README.md"}) {
+                             "usr/share/doc/vql/README.md", "usr/share/doc/vql/copyright",
+                             "usr/share/doc/vql/changelog.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
+    // The copyright file in Debian's machine-readable format, and a changelog whose latest
+    // entry is this version.
+    EXPECT_TRUE(readFile((root / "usr/share/doc/vql/copyright").string())
+                    .starts_with("Format: https://www.debian.org/doc/packaging-manuals/"
+                                 "copyright-format/1.0/\n"));
+    const std::string changes = scratch.path() + "/changelog";
+    ASSERT_EQ(
+        runCommand("zcat '" + (root / "usr/share/doc/vql/changelog.gz").string() + "'", changes),
+        0);
+    EXPECT_TRUE(readFile(changes).starts_with("vql (" VQL_TEST_VERSION ") ")) << readFile(changes);
 
     const fs::path start = fs::path(scratch.path()) / "start";
     fs::create_directory(start);
@@ -78,6 +98,53 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
         seconds += stretch.end - stretch.start;
     }
     EXPECT_GT(seconds, 1.0) << describe(heard);
+}
+
+// lintian checks a package against Debian policy; neither errors nor warnings are allowed.
+TEST(Package, LintianReportsNoErrorOrWarning) {
+    if (std::system("command -v lintian >/dev/null") != 0) {
+        GTEST_SKIP() << "lintian is not installed (./dev test installs it)";
+    }
+    const ScratchDirectory scratch;
+    const fs::path deb = buildDeb(scratch.path());
+    ASSERT_FALSE(deb.empty());
+    const std::string report = scratch.path() + "/lintian";
+    // This build tree's prefix is /usr/local, so its module sits in lib/vql rather than in
+    // the multiarch folder of a package built for /usr (./dev package, which runs lintian
+    // with no exception), and cpack then adds an ldconfig call it does not need.
+    const int status = runCommand(
+        "timeout 300 lintian --fail-on error,warning "
+        "--suppress-tags maintscript-calls-ldconfig '" +
+            deb.string() + "'",
+        report);
+    EXPECT_EQ(status, 0) << readFile(report);
+}
+
+// Installed into any prefix, the manual page names a song that is there.
+TEST(Install, TheManualPagesSongIsWhereThePrefixPutsIt) {
+    const ScratchDirectory scratch;
+    const fs::path prefix = fs::path(scratch.path()) / "some prefix";
+    const std::string log = scratch.path() + "/log";
+    ASSERT_EQ(runCommand("timeout 120 '" VQL_TEST_CMAKE "' --install '" VQL_TEST_BUILD_DIR
+                         "' --prefix '" +
+                             prefix.string() + "'",
+                         log),
+              0)
+        << readFile(log);
+    const std::string page = scratch.path() + "/vql.1";
+    ASSERT_EQ(runCommand("zcat '" + (prefix / "share/man/man1/vql.1.gz").string() + "'", page), 0);
+    const std::string source = readFile(page);
+
+    // The installed song's entry: the one file of FILES other than the current directory's.
+    const std::string files = source.substr(source.find(".SH FILES\n"));
+    const std::string marker = ".TP\n.I ";
+    const std::size_t second = files.find(marker, files.find(marker) + 1);
+    ASSERT_NE(second, std::string::npos) << files;
+    const std::size_t start = second + marker.size();
+    const fs::path song = files.substr(start, files.find('\n', start) - start);
+    ASSERT_EQ(song.filename(), "Song.mp3") << files;
+    const fs::path found = song.is_absolute() ? song : prefix / "bin" / song;
+    EXPECT_TRUE(fs::is_regular_file(found)) << found;
 }
 
 // groff reports every problem it meets in the page when asked with -ww.

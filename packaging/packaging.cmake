@@ -22,18 +22,24 @@ else()
   install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-  # The manual page, with this build's version and installed song, compressed as Debian
-  # packages carry them.
-  set(VQL_MAN_SONG "${CMAKE_INSTALL_FULL_DATADIR}/vql/Song.mp3")
+  # The manual page, with this build's version and the installed song's path from the
+  # program's directory (so it is right in whatever prefix it is installed into), the
+  # machine-readable copyright and the changelog, compressed as Debian packages carry them.
   configure_file(doc/vql.1.in doc/vql.1 @ONLY)
-  add_custom_command(
-    OUTPUT doc/vql.1.gz
-    COMMAND gzip -9 -n -c doc/vql.1 > doc/vql.1.gz
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/vql.1
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    VERBATIM)
-  add_custom_target(vql_man ALL DEPENDS doc/vql.1.gz)
+  configure_file(packaging/copyright.in doc/copyright @ONLY)
+  configure_file(packaging/changelog.in doc/changelog @ONLY)
+  foreach(file vql.1 changelog)
+    add_custom_command(
+      OUTPUT doc/${file}.gz
+      COMMAND gzip -9 -n -c doc/${file} > doc/${file}.gz
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/${file}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      VERBATIM)
+  endforeach()
+  add_custom_target(vql_docs ALL DEPENDS doc/vql.1.gz doc/changelog.gz)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/vql.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_CONTACT "VQL developers <${VQL_CONTACT_ADDRESS}>")
