@@ -74,10 +74,12 @@ class ScratchDirectory {
     std::string path_;
 };
 
-// Input typed at a time, in seconds after the start.
+// Input typed at a time, in seconds after the start; or, when signal is not 0, that signal
+// sent to vql then instead.
 struct Typed {
     double at;
     std::string text;
+    int signal = 0;
 };
 
 // Runs program (vql as built, unless a copy of it is given) in directory with exactly the

@@ -544,6 +544,10 @@ VqlRun runTyped(const std::string& directory, const std::vector<std::string>& en
     signal(SIGPIPE, SIG_IGN);
     for (const Typed& step : typing) {
         std::this_thread::sleep_until(start + std::chrono::duration<double>(step.at));
+        if (step.signal != 0) {
+            kill(child, step.signal);
+            continue;
+        }
         [[maybe_unused]] const auto written = write(input[1], step.text.data(), step.text.size());
     }
     close(input[1]);
