@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Signals are not acted on inside their handler: it only records the signal and wakes a
 // waiting read, so the program can flush its output and put the terminal colour right from
 // ordinary code before it dies or stops.
@@ -25,7 +27,15 @@ bool stopRequested();
 void stopUntilContinued();
 
 // Ends the process by signal, with the default action, as if no handler had been installed.
+// Runs the hook set by setBeforeDying first.
 [[noreturn]] void dieOfSignal(int signal);
+
+// Sets what dieOfSignal does first, on its caller's thread (closing a playing song, say);
+// an empty hook for nothing. The hook must end within a short bound and must not throw.
+void setBeforeDying(std::function<void()> hook);
+
+// Runs the hook set by setBeforeDying, once; dieOfSignal calls it.
+void runBeforeDying();
 
 // Blocks the signals installSignalHandlers handles in the calling thread, so that they reach
 // main's thread only.

@@ -136,6 +136,7 @@ void interruptBlockingCalls() {
 }
 
 void dieOfSignal(int signal) {
+    runBeforeDying();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     // Only reached if the signal is blocked: still end as that signal would.

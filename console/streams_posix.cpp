@@ -85,6 +85,7 @@ constexpr auto dyingWriteTime = std::chrono::milliseconds(500);
         if (const int signal = pendingSignal(); signal != 0) {
             dieOfSignal(signal);
         }
+        runBeforeDying();
         std::_Exit(EXIT_FAILURE);
     }
     throw OutputError(std::string("cannot write to standard output: ") + std::strerror(error));

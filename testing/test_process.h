@@ -109,8 +109,8 @@ class ScratchDirectory {
     std::string path_;
 };
 
-// Input typed at a time, in seconds after the start; or, where signal is not 0, that signal
-// sent to vql at that time.
+// Input typed at a time, in seconds after the start; or, when signal is not 0, that signal
+// sent to vql then instead.
 struct Typed {
     double at;
     std::string text;
