@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the background song costs: the time from start to the first menu (and out again)
-# without a sound device, and the CPU vql uses while the bundled song plays at the menu
-# for 10 s on SDL's dummy driver, next to mpg123 decoding the same file on its own.
+# without a sound device and with one, against the same run with --no-music (goal: at most
+# 1.5 times), and the CPU vql uses while the bundled song plays at the menu for 10 s on SDL's
+# dummy driver, next to mpg123 decoding the same file on its own.
 # Usage: bench/sound_bench.sh [path/to/vql] [seconds]
 set -euo pipefail
 vql=$(realpath "${1:-build/vql}")
@@ -13,10 +14,18 @@ cp "$song" "$work/Song.mp3"
 cd "$work"
 printf '9\n' >"$work/exit"
 
-# mean_ms ENV...: mean time of a run that shows the menu and exits, over 30 runs.
+# mean_ms [ENV...] [-- ARG...]: mean time of a run that shows the menu and exits, over 30
+# runs.
 mean_ms() {
+    local environment=() arguments=()
+    while (($# > 0)) && [[ $1 != -- ]]; do
+        environment+=("$1")
+        shift
+    done
+    (($# > 0)) && shift
+    arguments=("$@")
     hyperfine --style none --warmup 3 --runs 30 --export-csv "$work/times.csv" \
-        "env $* $vql <$work/exit >/dev/null" >/dev/null
+        "env ${environment[*]} $vql ${arguments[*]} <$work/exit >/dev/null" >/dev/null
     awk -F, 'NR == 2 { printf "%.1f", $2 * 1000 }' "$work/times.csv"
 }
 
@@ -29,8 +38,12 @@ printf '  no sound device (disk driver, unwritable): %7s ms\n' \
 printf '  no song, no sound device:                  %7s ms\n' \
     "$(rm Song.mp3 && mean_ms SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/vql.raw)"
 cp "$song" "$work/Song.mp3"
-printf '  dummy driver, song opened and started:     %7s ms\n' \
-    "$(mean_ms SDL_AUDIODRIVER=dummy)"
+playing=$(mean_ms SDL_AUDIODRIVER=dummy)
+silent=$(mean_ms SDL_AUDIODRIVER=dummy -- --no-music)
+printf '  dummy driver, a playable song:             %7s ms\n' "$playing"
+printf '  --no-music:                                %7s ms\n' "$silent"
+awk -v p="$playing" -v s="$silent" \
+    'BEGIN { printf "  playable song / --no-music:                %7.2f (goal: at most 1.5)\n", p / s }'
 if [[ ! -e /dev/snd ]]; then
     # This machine has no sound card, so SDL's own choice of driver finds nothing.
     printf '  SDL choosing a driver on this machine:     %7s ms\n' "$(mean_ms)"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Times vql printing a 10,000 x 1,000 table of values 0 to 100 into /dev/null against
 # `shuf -r -i 0-100 -n 10000000` (the same count of random numbers), and checks that vql's
-# peak memory does not grow with the size of the table.
+# peak memory does not grow with the size of the table. vql runs with the song there to play
+# and with --no-music.
 # Usage: bench/table_bench.sh [path/to/vql] [runs]
 set -euo pipefail
 vql=$(realpath "${1:-build/vql}")
 runs=${2:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"  # no song here, and nothing is played
+# With the song there to play (on SDL's dummy driver), and with --no-music.
+cp "$(dirname "$0")/../assets/Song.mp3" "$work/Song.mp3"
+cd "$work"
 export SDL_AUDIODRIVER=dummy
 
 # table ROWS: the dialogue that prints a table of ROWS rows of 1,000 columns, then exits.
@@ -33,6 +36,7 @@ peak_kb() { /usr/bin/time -f %M "$@" <"$work/in" 2>&1 >/dev/null | tail -n 1; }
 
 table 10000 >"$work/in"
 vql_ms=$(best_ms "$vql")
+silent_ms=$(best_ms "$vql" --no-music)
 vql_kb=$(peak_kb "$vql")
 : >"$work/in"
 shuf_ms=$(best_ms shuf -r -i 0-100 -n 10000000)
@@ -42,10 +46,13 @@ table 100000 >"$work/in"
 huge_kb=$(peak_kb "$vql")
 
 printf 'table of 10,000 x 1,000 values (best of %d runs)\n' "$runs"
-printf '  vql:  %6d ms\n' "$vql_ms"
-printf '  shuf: %6d ms  (shuf -r -i 0-100 -n 10000000)\n' "$shuf_ms"
-awk -v v="$vql_ms" -v s="$shuf_ms" \
-    'BEGIN { printf "  vql is %.1f times as fast as shuf (goal: at least 8)\n", s / (v > 0 ? v : 1) }'
+printf '  vql with the song:  %6d ms\n' "$vql_ms"
+printf '  vql --no-music:     %6d ms\n' "$silent_ms"
+printf '  shuf:               %6d ms  (shuf -r -i 0-100 -n 10000000)\n' "$shuf_ms"
+awk -v v="$vql_ms" -v n="$silent_ms" -v s="$shuf_ms" 'BEGIN {
+    printf "  vql with the song is %.1f times as fast as shuf (goal: at least 15)\n", s / (v > 0 ? v : 1)
+    printf "  vql --no-music is %.1f times as fast as shuf\n", s / (n > 0 ? n : 1)
+}'
 printf 'peak memory of vql\n'
 printf '  10 x 1,000 table:      %6d KiB\n' "$small_kb"
 printf '  10,000 x 1,000 table:  %6d KiB\n' "$vql_kb"

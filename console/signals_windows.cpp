@@ -66,6 +66,7 @@ void blockHandledSignals() {
 }
 
 void dieOfSignal(int) {
+    runBeforeDying();
     // The status Windows gives a program that Ctrl-C ended.
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }

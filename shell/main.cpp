@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -9,13 +10,22 @@
 #include "shell/options.h"
 #include "shell/shell.h"
 #include "sound/background_song.h"
+#include "sound/song_files.h"
+
+namespace {
+
+// How long the end of the program waits for a playing song to stop and close.
+constexpr std::chrono::milliseconds songClosingBound{200};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     reopenClosedStandardStreams();
     const CommandLine commandLine =
         readCommandLine(std::span<const char* const>(argv, argc > 0 ? argc : 1).subspan(1));
     if (commandLine.action == CommandAction::Unrecognized) {
-        std::fputs(unrecognizedText(commandLine.unrecognized).c_str(), stderr);
+        std::fputs(commandLine.complaint.c_str(), stderr);
+        std::fwrite(tryHelpText().data(), 1, tryHelpText().size(), stderr);
         return 2;
     }
 
@@ -25,17 +35,22 @@ int main(int argc, char* argv[]) {
     SystemClocks clocks;
     ToolContext context{console, random, clocks};
 
+    const bool music = commandLine.action == CommandAction::RunDialogue && commandLine.music;
+    BackgroundSong song(music ? findSong(songCandidates()) : std::filesystem::path(),
+                        platformAudioBackEnd);
+    if (music) {
+        prepareAudioLibrary();
+    }
+    setBeforeDying([&song] { song.close(songClosingBound); });
+
     int status = EXIT_SUCCESS;
     try {
         if (commandLine.action == CommandAction::ShowHelp) {
             console.printText(helpText());
         } else if (commandLine.action == CommandAction::ShowVersion) {
             console.printText(versionText());
-        } else if (commandLine.music) {
-            startBackgroundSong();
-            runDialogue(context, keepBackgroundSongPlaying);
         } else {
-            runDialogue(context, [] {});
+            runDialogue(context, [&song] { song.keepPlaying(); });
         }
         console.finish();
     } catch (const OutputError& error) {
@@ -44,6 +59,18 @@ int main(int argc, char* argv[]) {
     } catch (const std::bad_alloc&) {
         status = reportOutOfMemory(console);
     }
-    finishBackgroundSong();
+
+    // The dialogue has decided how the program ends; the song only gets a short while to
+    // close, and a signal that came meanwhile still ends the program.
+    const bool songClosed = song.close(songClosingBound);
+    setBeforeDying(nullptr);
+    if (const int signal = pendingSignal(); signal != 0) {
+        dieOfSignal(signal);
+    }
+    if (!songClosed) {
+        // The audio thread is still inside the library: leave without it, and without the
+        // destructors that would pull the library down under it. All output is sent.
+        std::_Exit(status);
+    }
     return status;
 }

@@ -17,6 +17,11 @@ class AudioBackEnd {
     // Starts the library mixing at mixRate Hz with channelCount channels for samples.
     // Called at most once; when it fails, every later call is harmless and plays nothing.
     virtual void start(int mixRate, int channelCount) = 0;
+    // Stops every sound and frees what was opened, so that the process can end at once, and
+    // closes every device that the process's end would not close safely. Handles handed out
+    // before must not be passed in again; channels reach nothing; later calls play nothing.
+    // Harmless when the start failed or never came.
+    virtual void close() = 0;
 
     // Opens a file to be decoded while it plays; null when it cannot be opened.
     virtual AudioStream* openStream(const char* fileName) = 0;
@@ -65,3 +70,8 @@ class AudioBackEnd {
 // load the audio library) and never destroyed. When the audio library cannot be loaded, it
 // is one that plays nothing.
 AudioBackEnd& platformAudioBackEnd();
+
+// Called on main's thread before the audio library is loaded: has the library, and what it
+// loads, send their messages anywhere but standard error, through their own settings in the
+// environment (a setting the user made is left alone).
+void prepareAudioLibrary();

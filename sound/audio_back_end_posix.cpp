@@ -1,6 +1,7 @@
 // The audio back end on Linux: the SDL2_mixer module, opened at run time.
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <filesystem>
 
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 class SilentAudioBackEnd final : public AudioBackEnd {
   public:
     void start(int, int) override {}
+    void close() override {}
     AudioStream* openStream(const char*) override { return nullptr; }
     int playStream(AudioStream*, bool) override { return -1; }
     void stopStream(AudioStream*) override {}
@@ -71,4 +73,11 @@ AudioBackEnd& platformAudioBackEnd() {
         return loaded != nullptr ? loaded : new SilentAudioBackEnd;
     }();
     return *backEnd;
+}
+
+void prepareAudioLibrary() {
+    // libpulse (under SDL, or under ALSA's pulse plugin) logs its errors to standard error,
+    // say when XDG_RUNTIME_DIR belongs to another user or memory runs short. Its one switch
+    // that leaves standard error out is this one: the system log instead.
+    setenv("PULSE_LOG_SYSLOG", "1", 0);
 }

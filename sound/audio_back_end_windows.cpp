@@ -39,7 +39,11 @@ class WinmmCommands final : public MciCommands {
 }  // namespace
 
 AudioBackEnd& platformAudioBackEnd() {
-    // Never destroyed, like the devices it opened: nothing is closed while the process exits.
+    // Never destroyed: the song closes the devices it opened before the process ends.
     static AudioBackEnd* const backEnd = new MciAudioBackEnd(*new WinmmCommands);
     return *backEnd;
+}
+
+void prepareAudioLibrary() {
+    // MCI writes nothing to standard error.
 }

@@ -1,83 +1,166 @@
 #include "sound/background_song.h"
 
-#include <atomic>
-#include <filesystem>
-#include <string>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "console/signals.h"
-#include "sound/song_files.h"
-#include "sound/sound.h"
+#include "sound/audio_thread.h"
 
-namespace {
+namespace fs = std::filesystem;
 
-// Empty when there is nothing to play.
-std::string songFile;
-// Made by the starter thread; never destroyed, like the sound system it plays through.
-StreamSound* backgroundSong = nullptr;
-std::thread starter;
-bool starterLaunched = false;
-// Set by the starter thread once backgroundSong is made, opened and played; from then on
-// only main's thread touches it.
-std::atomic<bool> songStarted{false};
-
-void startLibraryAndSong() {
-    // The program's signals are main's to handle: none may interrupt the library's start.
-    blockHandledSignals();
-    try {
-        backgroundSong = new StreamSound;
-        backgroundSong->load(songFile.c_str());
-        backgroundSong->play();
-        songStarted.store(true, std::memory_order_release);
-    } catch (...) {
-        // Music is never worth a failure: without memory for it, the program runs silent.
-    }
-}
-
-}  // namespace
-
-void startBackgroundSong() {
-    for (const std::filesystem::path& candidate : songCandidates()) {
+fs::path findSong(const std::vector<fs::path>& candidates) {
+    for (const fs::path& candidate : candidates) {
         std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(candidate, error);
-        if (!std::filesystem::exists(status)) {
+        const fs::file_status status = fs::status(candidate, error);
+        if (!fs::exists(status)) {
             continue;
         }
-        // Only a regular file: opening a FIFO waits for a writer that may never come, and a
-        // device may never end. Whatever it is, the first song that exists is the one.
-        if (std::filesystem::is_regular_file(status)) {
-            songFile = candidate.string();
-        }
-        return;
+        // Whatever it is, the first song that exists is the one.
+        return fs::is_regular_file(status) ? candidate : fs::path();
     }
+    return {};
 }
 
-void keepBackgroundSongPlaying() {
-    if (songFile.empty()) {
+// The player
+
+SongPlayer::SongPlayer(AudioBackEnd& backEnd, std::string fileName)
+    : system_{backEnd}, fileName_(std::move(fileName)) {}
+
+void SongPlayer::keepPlaying() {
+    if (closed_) {
         return;
     }
-    if (!starterLaunched) {
-        starterLaunched = true;
-        try {
-            starter = std::thread(startLibraryAndSong);
-        } catch (const std::system_error&) {
-            // No thread to spare (a tight process limit): no music either.
+    if (!song_) {
+        // Made here, not before: the first sound object starts the library.
+        song_.emplace(system_);
+        opened_ = song_->load(fileName_.c_str());
+        if (opened_) {
+            song_->play();
         }
-        return;
-    }
-    // Until the starter is done, the song is starting: leave it alone.
-    if (!songStarted.load(std::memory_order_acquire)) {
         return;
     }
     // Played again as it is, without a rewind: a finished stream starts from its beginning.
-    if (!backgroundSong->isPlaying()) {
-        backgroundSong->play();
+    if (opened_ && !song_->isPlaying()) {
+        song_->play();
     }
 }
 
-void finishBackgroundSong() {
-    if (starter.joinable()) {
-        starter.join();
+void SongPlayer::close() {
+    if (closed_) {
+        return;
     }
+    closed_ = true;
+    if (!song_) {
+        return;
+    }
+    if (opened_) {
+        song_->stop();
+    }
+    system_.backEnd.close();
+}
+
+// The audio thread
+
+struct BackgroundSong::Mailbox {
+    enum class Phase { NotStarted, Starting, Serving, Closed };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Phase phase = Phase::NotStarted;
+    bool keepPlaying = false;
+    bool closing = false;
+};
+
+BackgroundSong::BackgroundSong(fs::path fileName, std::function<AudioBackEnd&()> openBackEnd)
+    : fileName_(std::move(fileName)),
+      openBackEnd_(std::move(openBackEnd)),
+      mailbox_(std::make_shared<Mailbox>()) {}
+
+BackgroundSong::~BackgroundSong() = default;
+
+void BackgroundSong::keepPlaying() {
+    if (fileName_.empty()) {
+        return;
+    }
+    std::unique_lock lock(mailbox_->mutex);
+    if (mailbox_->phase != Mailbox::Phase::NotStarted) {
+        mailbox_->keepPlaying = true;
+        lock.unlock();
+        mailbox_->changed.notify_all();
+        return;
+    }
+    mailbox_->phase = Mailbox::Phase::Starting;
+    lock.unlock();
+    bool started = false;
+    try {
+        started = startDetachedThread(
+            [mailbox = mailbox_, fileName = fileName_, openBackEnd = openBackEnd_] {
+                serve(mailbox, fileName, openBackEnd);
+            },
+            audioThreadStackBytes);
+    } catch (const std::bad_alloc&) {
+        // Music is never worth a failure: without memory for it, the program runs silent.
+    }
+    if (!started) {
+        // No thread to spare (a tight process limit): no music either.
+        lock.lock();
+        mailbox_->phase = Mailbox::Phase::Closed;
+    }
+}
+
+bool BackgroundSong::close(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mailbox_->mutex);
+    switch (mailbox_->phase) {
+        case Mailbox::Phase::NotStarted:
+            mailbox_->phase = Mailbox::Phase::Closed;
+            return true;
+        case Mailbox::Phase::Starting:
+            // The thread closes what it started as soon as the start is over, if the
+            // process is still there.
+            mailbox_->closing = true;
+            return false;
+        case Mailbox::Phase::Serving:
+        case Mailbox::Phase::Closed:
+            break;
+    }
+    mailbox_->closing = true;
+    mailbox_->changed.notify_all();
+    return mailbox_->changed.wait_for(lock, bound,
+                                      [&] { return mailbox_->phase == Mailbox::Phase::Closed; });
+}
+
+void BackgroundSong::serve(const std::shared_ptr<Mailbox>& mailbox, const fs::path& fileName,
+                           const std::function<AudioBackEnd&()>& openBackEnd) {
+    // The program's signals are main's to handle: none may interrupt the library.
+    blockHandledSignals();
+    std::optional<SongPlayer> player;
+    try {
+        player.emplace(openBackEnd(), fileName.string());
+        player->keepPlaying();
+        std::unique_lock lock(mailbox->mutex);
+        mailbox->phase = Mailbox::Phase::Serving;
+        for (;;) {
+            mailbox->changed.wait(lock, [&] { return mailbox->keepPlaying || mailbox->closing; });
+            if (mailbox->closing) {
+                break;
+            }
+            mailbox->keepPlaying = false;
+            lock.unlock();
+            player->keepPlaying();
+            lock.lock();
+        }
+    } catch (const std::bad_alloc&) {
+        // Music is never worth a failure: the song goes silent, the program goes on.
+    }
+    try {
+        if (player) {
+            player->close();
+        }
+    } catch (const std::bad_alloc&) {
+        // Closing as far as memory allowed is all that can be done.
+    }
+    const std::lock_guard lock(mailbox->mutex);
+    mailbox->phase = Mailbox::Phase::Closed;
+    mailbox->changed.notify_all();
 }

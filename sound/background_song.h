@@ -1,19 +1,84 @@
 #pragma once
 
-// The song the program plays for as long as it runs: "Song.mp3" from the current directory,
-// else the one installed with the program (see songCandidates). The audio library is loaded
-// and started, and the song opened and first played, on a thread of its own, so nothing the
-// dialogue prints waits for them. Called from main's thread only.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-// Looks for the song: the first of songCandidates() that exists, played only if it is a
-// regular file; loads no audio library and plays nothing yet. Called once by main, before
-// the banner. Without a song file, or when it is never called, no audio library is loaded.
-void startBackgroundSong();
+#include "sound/audio_back_end.h"
+#include "sound/sound.h"
 
-// Called before every menu. The first call starts the audio library and the song on their
-// thread; once that is done, each call starts the song again if it is no longer playing.
-void keepBackgroundSongPlaying();
+// The song file among candidates (songCandidates() for the program): the first that exists,
+// when it is a regular file. Empty when none exists or when the first that does is something
+// else (a FIFO would make the open wait for a writer, a device might never end).
+std::filesystem::path findSong(const std::vector<std::filesystem::path>& candidates);
 
-// Waits for the thread that starts the audio library, if there is one. Called by main
-// before it returns, so the process never ends while the library is half started.
-void finishBackgroundSong();
+// What is done with the song, on the one thread that owns the audio library.
+class SongPlayer {
+  public:
+    // Plays fileName through backEnd, which is not started yet.
+    SongPlayer(AudioBackEnd& backEnd, std::string fileName);
+
+    // Called at every menu. The first call starts the library, opens the song and plays it;
+    // later ones play it again, from its start, once it has ended, and leave it alone while
+    // it plays. A song that could not be opened is not tried again.
+    void keepPlaying();
+
+    // Stops the song and closes the library (if it was started); later calls do nothing.
+    void close();
+
+  private:
+    // The song's stream, destroyed as what it is.
+    struct Stream final : StreamSound {
+        using StreamSound::StreamSound;
+    };
+
+    SoundSystem system_;
+    std::string fileName_;
+    std::optional<Stream> song_;
+    bool opened_ = false;
+    bool closed_ = false;
+};
+
+// The song the program plays while it runs. A thread of its own, started at the first menu
+// with a stack of its own size, owns the audio library for the program's life: it loads the
+// library, starts it, opens and plays the song, answers keepPlaying and closes it all at the
+// end. The dialogue only posts requests to it and never waits for it, except for a short
+// bound in close.
+class BackgroundSong {
+  public:
+    // A song that plays fileName (nothing when it is empty) through the back end that
+    // openBackEnd gives; openBackEnd is called on the audio thread. Starts nothing yet.
+    BackgroundSong(std::filesystem::path fileName, std::function<AudioBackEnd&()> openBackEnd);
+    // Leaves a running audio thread to itself: it keeps what it needs alive.
+    ~BackgroundSong();
+    BackgroundSong(const BackgroundSong&) = delete;
+    BackgroundSong& operator=(const BackgroundSong&) = delete;
+
+    // Called before every menu; never waits. The first call starts the audio thread, which
+    // starts the song; later ones ask it to play the song again if it has ended.
+    void keepPlaying();
+
+    // Asks the audio thread to stop the song and close the library, and waits up to bound
+    // for that. True when the thread is done with the library, or never started; false when
+    // it is not done in time, or still inside the library's start (which is not waited for
+    // at all): the process must then end without running what could race that thread.
+    // Later calls only wait again.
+    bool close(std::chrono::milliseconds bound);
+
+  private:
+    struct Mailbox;
+
+    // The audio thread's life: starts the song, then answers requests until asked to close.
+    static void serve(const std::shared_ptr<Mailbox>& mailbox,
+                      const std::filesystem::path& fileName,
+                      const std::function<AudioBackEnd&()>& openBackEnd);
+
+    std::filesystem::path fileName_;
+    std::function<AudioBackEnd&()> openBackEnd_;
+    // Shared with the audio thread, which may outlive this object.
+    std::shared_ptr<Mailbox> mailbox_;
+};

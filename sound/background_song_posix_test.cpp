@@ -3,10 +3,14 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -228,10 +232,9 @@ TEST(BackgroundSong, TheAudioLibrariesAreLoadedOnlyWhenThereIsASong) {
     EXPECT_EQ(withoutSong.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_EQ(withoutSong.err.find("libSDL2"), std::string::npos);
 
-    // Leaving at once, while the library may still be starting, ends cleanly all the same.
     const std::string directory = makeTempDirectory();
     copyBundledSong(directory);
-    const VqlRun withSong = runTyped(directory, environment, {{0, "9\n"}});
+    const VqlRun withSong = runTyped(directory, environment, {{0.5, "9\n"}});
     EXPECT_EQ(withSong.exitCode, 0);
     EXPECT_NE(withSong.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_NE(withSong.err.find("libSDL2_mixer"), std::string::npos);
@@ -327,5 +330,128 @@ INSTANTIATE_TEST_SUITE_P(Song, BackgroundSongLocation, testing::ValuesIn(locatio
                          [](const testing::TestParamInfo<LocationCase>& info) {
                              return info.param.name;
                          });
+
+// A PulseAudio server that accepts connections and never answers: a Unix socket that
+// listens, in a scratch directory, for as long as this lives.
+class HungSoundServer {
+  public:
+    HungSoundServer() : socket_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = scratch_.path() + "/pulse";
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (socket_ < 0 ||
+            bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(socket_, 16) != 0) {
+            throw std::runtime_error("cannot listen on " + path);
+        }
+        server_ = "PULSE_SERVER=unix:" + path;
+    }
+    ~HungSoundServer() { close(socket_); }
+    HungSoundServer(const HungSoundServer&) = delete;
+    HungSoundServer& operator=(const HungSoundServer&) = delete;
+    // The environment entry that points libpulse at it.
+    const std::string& environment() const { return server_; }
+
+  private:
+    ScratchDirectory scratch_;
+    int socket_;
+    std::string server_;
+};
+
+// The audio library starts on its thread and never returns from the start: the user's
+// choice to leave, and a signal, end vql all the same. Before, vql waited 30 to 60 s for the
+// start, swallowing signals, and the run was killed at its 20 s deadline.
+TEST(HungSoundServer, NeitherLeavingNorASignalWaitsForTheAudioLibrary) {
+    const HungSoundServer server;
+    struct Case {
+        const char* driver;  // SDL_AUDIODRIVER, or empty for SDL's own choice
+        Typed ending;
+        int exitCode;
+        int signal;
+    };
+    const Case cases[] = {
+        {"pulse", {0.3, "9\n"}, 0, 0},
+        {"", {0.3, "9\n"}, 0, 0},
+        {"pulse", {0.3, "", SIGTERM}, -1, SIGTERM},
+        {"", {0.3, "", SIGHUP}, -1, SIGHUP},
+        {"pulse", {0.3, "", SIGINT}, -1, SIGINT},
+    };
+    for (const Case& c : cases) {
+        const std::string directory = makeTempDirectory();
+        copyBundledSong(directory);
+        std::vector<std::string> environment = {server.environment(), "HOME=" + directory};
+        if (*c.driver != '\0') {
+            environment.push_back(std::string("SDL_AUDIODRIVER=") + c.driver);
+        }
+        const VqlRun run = runTyped(directory, environment, {c.ending});
+        const std::string name = std::string(c.driver) + (c.ending.signal != 0 ? " signal" : " 9");
+        EXPECT_EQ(run.exitCode, c.exitCode) << name;
+        EXPECT_EQ(run.signal, c.signal) << name;
+        EXPECT_EQ(run.err, "") << name;
+    }
+}
+
+// libpulse writes its errors to standard error unless told otherwise; vql's own errors need
+// standard error, so the library is told.
+TEST(QuietAudioLibraries, NothingOfPulseAudioReachesStandardError) {
+    const std::string directory = makeTempDirectory();
+    copyBundledSong(directory);
+    const std::vector<Typed> atTheMenu = {{0.5, "9\n"}};
+
+    if (geteuid() == 0) {
+        // The runtime directory of another user, as after su keeps the environment.
+        const std::string runtime = directory + "/runtime";
+        fs::create_directory(runtime);
+        ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+        const VqlRun run = runTyped(
+            directory, {"SDL_AUDIODRIVER=pulse", "XDG_RUNTIME_DIR=" + runtime, "HOME=" + directory},
+            atTheMenu);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "") << "with another user's runtime directory";
+    }
+#ifndef VQL_SANITIZED
+    // Too little address space for the library's shared memory.
+    const VqlRun run =
+        runTyped(directory, {"SDL_AUDIODRIVER=pulse", "HOME=" + directory}, atTheMenu, "/bin/sh",
+                 {"-c", "ulimit -v 100000 && exec \"$0\"", VQL_BINARY});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "") << "with little memory";
+#endif
+}
+
+// The audio thread has a stack of its own size, whatever `ulimit -s` gives new threads: the
+// library's start (ALSA reading its configuration, say) needs more than 32 KiB.
+TEST(BackgroundSong, PlaysUnderATinyStackLimit) {
+    struct Case {
+        int stackKiB;
+        const char* driver;
+        bool heard;  // whether the driver records what is heard
+    };
+    const Case cases[] = {{64, "disk", true}, {32, "alsa", false}};
+    for (const Case& c : cases) {
+        const std::string limited =
+            "ulimit -s " + std::to_string(c.stackKiB) + " && exec \"$0\" \"$@\"";
+        const std::string directory = makeTempDirectory();
+        if (runTyped(directory, {}, {{0, "9\n"}}, "/bin/sh",
+                     {"-c", limited, VQL_BINARY, "--no-music"})
+                .exitCode != 0) {
+            GTEST_SKIP() << "vql itself needs more than " << c.stackKiB << " KiB of stack";
+        }
+        copyBundledSong(directory);
+        const std::string raw = directory + "/out.raw";
+        std::vector<std::string> environment = diskAudio(raw);
+        environment[0] = std::string("SDL_AUDIODRIVER=") + c.driver;
+        const VqlRun run = runTyped(directory, environment, {{1.0, "9\n"}}, "/bin/sh",
+                                    {"-c", limited, VQL_BINARY});
+        EXPECT_EQ(run.exitCode, 0) << c.driver;
+        EXPECT_EQ(run.err, "") << c.driver;
+        if (c.heard) {
+            const auto heard = audibleStretches(raw);
+            ASSERT_FALSE(heard.empty());
+            EXPECT_LT(heard[0].start, 0.3) << describe(heard);
+        }
+    }
+}
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "sound/audio_levels.h"
+
 namespace {
 
 constexpr int fullVolume = 1000;
 
 int mciVolume(int volume) {
-    return (std::clamp(volume, 0, 255) * fullVolume + 254) / 255;
+    return scaledVolume(volume, fullVolume);
 }
 
 }  // namespace
@@ -21,6 +23,22 @@ void MciAudioBackEnd::start(int, int channelCount) {
     // MCI needs no starting; each device is opened as it is needed.
     started_ = true;
     channelCount_ = std::max(channelCount, 0);
+}
+
+void MciAudioBackEnd::close() {
+    // A device that is left open when the process ends can bring the process down with it.
+    for (const auto& source : sources_) {
+        if (source->device != nullptr) {
+            send("close " + source->device->alias);
+        }
+    }
+    for (const auto& device : sampleDevices_) {
+        send("close " + device->alias);
+    }
+    channels_.clear();
+    sampleDevices_.clear();
+    sources_.clear();
+    started_ = false;
 }
 
 std::unique_ptr<MciAudioBackEnd::Device> MciAudioBackEnd::openDevice(const std::string& fileName) {
@@ -237,10 +255,9 @@ void MciAudioBackEnd::setChannelPan(int channel, int pan) {
     if (device == nullptr) {
         return;
     }
-    const int p = std::clamp(pan, 0, 255);
-    setAudio(*device, "left volume", device->left,
-             p <= 128 ? fullVolume : (255 - p) * fullVolume / 127);
-    setAudio(*device, "right volume", device->right, p >= 128 ? fullVolume : p * fullVolume / 128);
+    const SideLevels sides = panLevels(pan, fullVolume);
+    setAudio(*device, "left volume", device->left, sides.left);
+    setAudio(*device, "right volume", device->right, sides.right);
 }
 
 void MciAudioBackEnd::setChannelFrequency(int, int) {}

@@ -33,12 +33,15 @@ class MciCommands {
 // - frequency is ignored: MCI knows only a speed relative to the file's own rate.
 // - modules cannot be played: Windows has no decoder for them, so loadModule fails.
 // - a start "paused" leaves the device at its beginning without playing it.
-// Failures of MCI (no device, an unplayable file) are silent, as the interface asks.
+// - close closes every device still open.
+// Failures of MCI (no device, an unplayable file) are silent, as the interface asks. A
+// device belongs to the thread that opened it: every call must come from one thread.
 class MciAudioBackEnd final : public AudioBackEnd {
   public:
     explicit MciAudioBackEnd(MciCommands& commands) : commands_(commands) {}
 
     void start(int mixRate, int channelCount) override;
+    void close() override;
 
     AudioStream* openStream(const char* fileName) override;
     int playStream(AudioStream* stream, bool paused) override;

@@ -134,6 +134,28 @@ TEST(MciAudioBackEnd, EachStartOfASampleHasADeviceClosedWhenItIsOver) {
     EXPECT_EQ(audio.take(), (Commands{"close vql2", "status vql3 mode", "close vql3"}));
 }
 
+// A device left open when the process ends takes the process down with it.
+TEST(MciAudioBackEnd, CloseClosesEveryDeviceStillOpenAndThenNothingPlays) {
+    MciBackEnd audio;
+    AudioStream* stream = audio.backEnd.openStream("Song.mp3");
+    AudioSample* sample = audio.backEnd.loadSample("ping.wav");
+    const int streamChannel = audio.backEnd.playStream(stream, false);
+    const int ended = audio.backEnd.playSample(sample, false);
+    const int sampleChannel = audio.backEnd.playSample(sample, false);
+    audio.mci.modes["vql3"] = "stopped";
+    EXPECT_FALSE(audio.backEnd.isChannelPlaying(ended));
+    audio.take();
+
+    audio.backEnd.close();
+    EXPECT_EQ(audio.take(), (Commands{"close vql1", "close vql4"}))
+        << "the stream's device and the sample start that still plays";
+    EXPECT_FALSE(audio.backEnd.isChannelPlaying(streamChannel));
+    EXPECT_FALSE(audio.backEnd.isChannelPlaying(sampleChannel));
+    EXPECT_EQ(audio.backEnd.openStream("Song.mp3"), nullptr);
+    audio.backEnd.close();
+    EXPECT_EQ(audio.take(), Commands{}) << "nothing is closed twice, nothing opened again";
+}
+
 TEST(MciAudioBackEnd, NoMoreSampleStartsThanChannels) {
     RecordingMci mci;
     MciAudioBackEnd backEnd(mci);

@@ -14,6 +14,9 @@ std::string pausedText(bool paused) {
 
 void RecordingAudioBackEnd::record(std::string call) {
     calls.push_back(std::move(call));
+    if (onCall) {
+        onCall(calls.back());
+    }
 }
 
 const void* RecordingAudioBackEnd::open(const char* call, const std::string& kind,
@@ -34,7 +37,7 @@ std::string RecordingAudioBackEnd::name(const void* handle) const {
 int RecordingAudioBackEnd::startChannel(const char* call, const void* handle, bool paused) {
     const int channel = handle == nullptr ? -1 : nextChannel++;
     if (channel != -1) {
-        startedChannels.insert(channel);
+        startedChannels[channel] = clock == nullptr ? 0 : clock->millisecondsSinceStart();
     }
     record(std::string(call) + "(" + name(handle) + ", " + pausedText(paused) + ") -> " +
            std::to_string(channel));
@@ -43,6 +46,12 @@ int RecordingAudioBackEnd::startChannel(const char* call, const void* handle, bo
 
 void RecordingAudioBackEnd::start(int mixRate, int channelCount) {
     record("start(" + std::to_string(mixRate) + ", " + std::to_string(channelCount) + ")");
+}
+
+void RecordingAudioBackEnd::close() {
+    startedChannels.clear();
+    startedModules.clear();
+    record("close()");
 }
 
 AudioStream* RecordingAudioBackEnd::openStream(const char* fileName) {
@@ -104,7 +113,10 @@ void RecordingAudioBackEnd::setChannelPaused(int channel, bool paused) {
 }
 
 bool RecordingAudioBackEnd::isChannelPlaying(int channel) {
-    const bool playing = soundsPlay && startedChannels.count(channel) != 0;
+    const auto started = startedChannels.find(channel);
+    const bool playing =
+        soundsPlay && started != startedChannels.end() &&
+        (clock == nullptr || clock->millisecondsSinceStart() - started->second < soundMilliseconds);
     record("isChannelPlaying(" + std::to_string(channel) + ") -> " + text(playing));
     return playing;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "sound/audio_levels.h"
 #include "sound/sdl_audio_module.h"
 
 namespace {
@@ -19,11 +20,11 @@ Mix_Music* asMusic(const void* handle) {
 }
 
 int mixerVolume(int volume) {
-    return (std::clamp(volume, 0, 255) * MIX_MAX_VOLUME + 254) / 255;
+    return scaledVolume(volume, MIX_MAX_VOLUME);
 }
 
 int mixerModuleVolume(int volume) {
-    return (std::clamp(volume, 0, 256) + 1) / 2;
+    return scaledModuleVolume(volume, MIX_MAX_VOLUME);
 }
 
 extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -76,10 +77,34 @@ void SdlAudioBackEnd::start(int mixRate, int channels) {
         return;
     }
     if (Mix_OpenAudio(mixRate, MIX_DEFAULT_FORMAT, 2, bufferFrames) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     channelCount = std::clamp(Mix_AllocateChannels(channels), 0, maxChannels);
     started = true;
+}
+
+void SdlAudioBackEnd::close() {
+    if (!started) {
+        return;
+    }
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    for (void* const music : loadedMusic) {
+        Mix_FreeMusic(static_cast<Mix_Music*>(music));
+    }
+    for (void* const chunk : loadedChunks) {
+        Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
+    }
+    loadedMusic.clear();
+    loadedChunks.clear();
+    // The device stays open for the process's end to close: closing it here waits for the
+    // mixer's thread to finish its buffer, up to a tenth of a second, and the program is
+    // leaving.
+    started = false;
+    owners.fill(-1);
+    currentMusic = nullptr;
+    moduleVolumes.clear();
 }
 
 int SdlAudioBackEnd::newChannelNumber(int slot) {
@@ -109,7 +134,11 @@ AudioStream* SdlAudioBackEnd::openStream(const char* fileName) {
     if (!started || fileName == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<AudioStream*>(Mix_LoadMUS(fileName));
+    Mix_Music* const music = Mix_LoadMUS(fileName);
+    if (music != nullptr) {
+        loadedMusic.push_back(music);
+    }
+    return reinterpret_cast<AudioStream*>(music);
 }
 
 int SdlAudioBackEnd::playStream(AudioStream* stream, bool paused) {
@@ -146,7 +175,11 @@ AudioModule* SdlAudioBackEnd::loadModule(const char* fileName) {
     if (!started || fileName == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<AudioModule*>(Mix_LoadMUS(fileName));
+    Mix_Music* const music = Mix_LoadMUS(fileName);
+    if (music != nullptr) {
+        loadedMusic.push_back(music);
+    }
+    return reinterpret_cast<AudioModule*>(music);
 }
 
 void SdlAudioBackEnd::playModule(AudioModule* module) {
@@ -198,7 +231,11 @@ AudioSample* SdlAudioBackEnd::loadSample(const char* fileName) {
     if (!started || fileName == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<AudioSample*>(Mix_LoadWAV(fileName));
+    Mix_Chunk* const chunk = Mix_LoadWAV(fileName);
+    if (chunk != nullptr) {
+        loadedChunks.push_back(chunk);
+    }
+    return reinterpret_cast<AudioSample*>(chunk);
 }
 
 int SdlAudioBackEnd::playSample(AudioSample* sample, bool paused) {
@@ -300,11 +337,9 @@ void SdlAudioBackEnd::setChannelPan(int channel, int pan) {
     if (slot < 0 || slot == musicSlot) {
         return;
     }
-    const int p = std::clamp(pan, 0, 255);
-    const int left = p <= 128 ? 255 : (255 - p) * 255 / 127;
-    const int right = p >= 128 ? 255 : p * 255 / 128;
-    Mix_SetPanning(slot, static_cast<Uint8>(left), static_cast<Uint8>(right));
-    pans[slot] = p;
+    const SideLevels sides = panLevels(pan, 255);
+    Mix_SetPanning(slot, static_cast<Uint8>(sides.left), static_cast<Uint8>(sides.right));
+    pans[slot] = std::clamp(pan, 0, 255);
 }
 
 void SdlAudioBackEnd::setChannelFrequency(int, int) {}

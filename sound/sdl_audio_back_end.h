@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
 #include "sound/audio_back_end.h"
 
@@ -26,10 +27,12 @@
 //
 // Nothing of the libraries reaches the terminal: start() silences ALSA's and SDL's logging
 // and the MP3 decoder's warnings before anything is opened, and keeps SDL's signal
-// handlers out. Nothing is ever closed: the object is meant to live for the process.
+// handlers out. Only close() frees what was loaded, and nothing closes the device: the
+// object lives for the process.
 class SdlAudioBackEnd final : public AudioBackEnd {
   public:
     void start(int mixRate, int channelCount) override;
+    void close() override;
 
     AudioStream* openStream(const char* fileName) override;
     int playStream(AudioStream* stream, bool paused) override;
@@ -72,6 +75,9 @@ class SdlAudioBackEnd final : public AudioBackEnd {
     std::array<int, maxChannels> pans{};
     const void* currentMusic = nullptr;
     std::map<const AudioModule*, int> moduleVolumes;
+    // Everything loaded, for close() to free.
+    std::vector<void*> loadedMusic;
+    std::vector<void*> loadedChunks;
 };
 
 // Installs handlers that drop what ALSA, SDL and libmpg123 would print. Idempotent.
