@@ -66,7 +66,7 @@ if(CMAKE_CROSSCOMPILING)
       ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
   endforeach()
   # The song as it is heard, recorded from a PulseAudio server of each test's own.
-  foreach(case empty-song)
+  foreach(case first-menu restart exit empty-song damaged-song)
     add_test(NAME WineSound.${case}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_sound.sh $<TARGET_FILE:vql>
         ${CMAKE_CURRENT_SOURCE_DIR}/assets/Song.mp3 ${case})
