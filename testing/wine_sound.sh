@@ -48,7 +48,7 @@ start_vql() {
     # itself, which Windows programs see as a file.
     (
         cd "$run" &&
-            exec timeout -s KILL 60 wine "$exe" < <(cat "$scratch/input") \
+            exec timeout -s KILL 60 wine "$exe" < <(timeout 60 cat "$scratch/input") \
                 >&"$vql_out" 2>&"$vql_err" {vql_out}>&- {vql_err}>&-
     ) &
     vql_pid=$!
@@ -110,8 +110,8 @@ length() {
 }
 
 write_tone_song() {
-    sox -R -q -n -r 44100 -c 2 -b 16 "$scratch/tone.wav" synth "$1" sine 440 vol 0.5 &&
-        lame --quiet -b 128 "$scratch/tone.wav" "$run/Song.mp3"
+    timeout 30 sox -R -q -n -r 44100 -c 2 -b 16 "$scratch/tone.wav" synth "$1" sine 440 vol 0.5 &&
+        timeout 30 lame --quiet -b 128 "$scratch/tone.wav" "$run/Song.mp3"
 }
 
 # listen_from_start: starts vql and waits for the song; fails when it is not heard within
