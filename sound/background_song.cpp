@@ -63,7 +63,9 @@ void SongPlayer::close() {
 // The audio thread
 
 struct BackgroundSong::Mailbox {
-    enum class Phase { NotStarted, Starting, Serving, Closed };
+    // Waiting: the thread runs but has not touched the library yet; Starting: it is inside
+    // the library's start; Serving: it answers requests.
+    enum class Phase { NotStarted, Waiting, Starting, Serving, Closed };
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -72,9 +74,11 @@ struct BackgroundSong::Mailbox {
     bool closing = false;
 };
 
-BackgroundSong::BackgroundSong(fs::path fileName, std::function<AudioBackEnd&()> openBackEnd)
+BackgroundSong::BackgroundSong(fs::path fileName, std::function<AudioBackEnd&()> openBackEnd,
+                               std::chrono::milliseconds startDelay)
     : fileName_(std::move(fileName)),
       openBackEnd_(std::move(openBackEnd)),
+      startDelay_(startDelay),
       mailbox_(std::make_shared<Mailbox>()) {}
 
 BackgroundSong::~BackgroundSong() = default;
@@ -90,14 +94,13 @@ void BackgroundSong::keepPlaying() {
         mailbox_->changed.notify_all();
         return;
     }
-    mailbox_->phase = Mailbox::Phase::Starting;
+    mailbox_->phase = Mailbox::Phase::Waiting;
     lock.unlock();
     bool started = false;
     try {
         started = startDetachedThread(
-            [mailbox = mailbox_, fileName = fileName_, openBackEnd = openBackEnd_] {
-                serve(mailbox, fileName, openBackEnd);
-            },
+            [mailbox = mailbox_, fileName = fileName_, openBackEnd = openBackEnd_,
+             startDelay = startDelay_] { serve(mailbox, fileName, openBackEnd, startDelay); },
             audioThreadStackBytes);
     } catch (const std::bad_alloc&) {
         // Music is never worth a failure: without memory for it, the program runs silent.
@@ -120,6 +123,7 @@ bool BackgroundSong::close(std::chrono::milliseconds bound) {
             // process is still there.
             mailbox_->closing = true;
             return false;
+        case Mailbox::Phase::Waiting:
         case Mailbox::Phase::Serving:
         case Mailbox::Phase::Closed:
             break;
@@ -131,9 +135,19 @@ bool BackgroundSong::close(std::chrono::milliseconds bound) {
 }
 
 void BackgroundSong::serve(const std::shared_ptr<Mailbox>& mailbox, const fs::path& fileName,
-                           const std::function<AudioBackEnd&()>& openBackEnd) {
+                           const std::function<AudioBackEnd&()>& openBackEnd,
+                           std::chrono::milliseconds startDelay) {
     // The program's signals are main's to handle: none may interrupt the library.
     blockHandledSignals();
+    {
+        std::unique_lock lock(mailbox->mutex);
+        if (mailbox->changed.wait_for(lock, startDelay, [&] { return mailbox->closing; })) {
+            mailbox->phase = Mailbox::Phase::Closed;
+            mailbox->changed.notify_all();
+            return;
+        }
+        mailbox->phase = Mailbox::Phase::Starting;
+    }
     std::optional<SongPlayer> player;
     try {
         player.emplace(openBackEnd(), fileName.string());
