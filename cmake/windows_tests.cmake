@@ -18,11 +18,22 @@ if(CMAKE_CROSSCOMPILING)
   # sound card. For vql.exe that is a machine without sound.
   set(VQL_WINE_ENVIRONMENT
     WINEPREFIX=${VQL_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv,winegstreamer=)
+  # A machine with sound, for the tests that start a PulseAudio server of their own and
+  # point PULSE_SERVER at it: the PulseAudio driver alone, and GStreamer to decode MP3.
+  set(VQL_WINE_SOUND_ENVIRONMENT
+    WINEPREFIX=${VQL_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winealsa.drv,wineoss.drv=)
   set(CMAKE_CROSSCOMPILING_EMULATOR env ${VQL_WINE_ENVIRONMENT} ${VQL_WINE})
 
-  # Making a prefix takes a while and talks on stderr, so it is made once, before any test.
+  # Making a prefix takes a while and talks on stderr, so it is made once, before any test,
+  # and made again when this file changes; its registry is on disk once the wine server has
+  # ended. GStreamer is on while it is made: its DirectShow filters, which MCI plays MP3
+  # through, are registered then or never. The sound drivers stay off, so nothing looks for
+  # a sound server.
   add_custom_command(OUTPUT ${VQL_WINE_PREFIX}/system.reg
-    COMMAND env ${VQL_WINE_ENVIRONMENT} sh -c "'${VQL_WINEBOOT}' --init >/dev/null 2>&1"
+    COMMAND env WINEPREFIX=${VQL_WINE_PREFIX} WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv= sh -c
+      "'${VQL_WINESERVER}' -k 2>/dev/null; rm -rf '${VQL_WINE_PREFIX}' && '${VQL_WINEBOOT}' --init >/dev/null 2>&1 && '${VQL_WINESERVER}' -w"
+    DEPENDS ${CMAKE_CURRENT_LIST_FILE}
     COMMENT "Making the wine prefix for the tests"
     VERBATIM)
   add_custom_target(vql_wine_prefix ALL DEPENDS ${VQL_WINE_PREFIX}/system.reg)
@@ -53,6 +64,14 @@ if(CMAKE_CROSSCOMPILING)
         ${CMAKE_CURRENT_SOURCE_DIR}/assets/Song.mp3 ${mode})
     set_tests_properties(WineVql.${mode} PROPERTIES
       ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
+  endforeach()
+  # The song as it is heard, recorded from a PulseAudio server of each test's own.
+  foreach(case empty-song)
+    add_test(NAME WineSound.${case}
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_sound.sh $<TARGET_FILE:vql>
+        ${CMAKE_CURRENT_SOURCE_DIR}/assets/Song.mp3 ${case})
+    set_tests_properties(WineSound.${case} PROPERTIES
+      ENVIRONMENT "${VQL_WINE_SOUND_ENVIRONMENT}" LABELS slow TIMEOUT 120 ${VQL_TEST_FIXTURES})
   endforeach()
   # The zip a Windows user downloads, made from this build.
   add_test(NAME WinePackage.Zip

@@ -44,7 +44,11 @@ TerminalColours terminalColours;
 }  // namespace
 
 Console::Console(InputSource& input, OutputSink& output, ColourBackEnd* colours)
-    : input_(input), output_(output), colours_(colours) {}
+    : input_(input),
+      output_(output),
+      colours_(colours),
+      inputBuffer_(std::make_unique<std::array<char, bufferSize>>()),
+      outputBuffer_(std::make_unique<std::array<char, bufferSize>>()) {}
 
 Console::Console(InputSource& input, OutputSink& output, bool colours)
     : Console(input, output, colours ? &terminalColours : nullptr) {}
@@ -89,14 +93,14 @@ void Console::switchColour(ConsoleColour colour) {
 }
 
 void Console::append(std::string_view bytes) {
-    if (bytes.size() > outputBuffer_.size() - outputUsed_) {
+    if (bytes.size() > outputBuffer_->size() - outputUsed_) {
         sendBuffer();
-        if (bytes.size() > outputBuffer_.size()) {
+        if (bytes.size() > outputBuffer_->size()) {
             output_.write(bytes.data(), bytes.size());
             return;
         }
     }
-    std::memcpy(outputBuffer_.data() + outputUsed_, bytes.data(), bytes.size());
+    std::memcpy(outputBuffer_->data() + outputUsed_, bytes.data(), bytes.size());
     outputUsed_ += bytes.size();
 }
 
@@ -107,7 +111,7 @@ void Console::sendBuffer() {
     if (outputUsed_ > 0) {
         const std::size_t used = outputUsed_;
         outputUsed_ = 0;
-        output_.write(outputBuffer_.data(), used);
+        output_.write(outputBuffer_->data(), used);
     }
 }
 
@@ -163,7 +167,7 @@ void Console::sendDirectly() {
     // Straight to the sink: going through append could land back here when the buffer is full.
     const std::size_t used = outputUsed_;
     outputUsed_ = 0;
-    output_.write(outputBuffer_.data(), used);
+    output_.write(outputBuffer_->data(), used);
 }
 
 bool Console::fillInput() {
@@ -177,7 +181,7 @@ bool Console::fillInput() {
         sendBuffer();
     }
     for (;;) {
-        const std::ptrdiff_t got = input_.read(inputBuffer_.data(), inputBuffer_.size());
+        const std::ptrdiff_t got = input_.read(inputBuffer_->data(), inputBuffer_->size());
         if (got > 0) {
             inputPos_ = 0;
             inputEnd_ = static_cast<std::size_t>(got);
@@ -196,7 +200,7 @@ int Console::peekChar() {
     if (inputPos_ == inputEnd_ && !fillInput()) {
         return -1;
     }
-    return static_cast<unsigned char>(inputBuffer_[inputPos_]);
+    return static_cast<unsigned char>((*inputBuffer_)[inputPos_]);
 }
 
 void Console::skipWhitespace() {
@@ -278,7 +282,7 @@ bool Console::readWordPieces(const WordPieceSink& take) {
         if (inputPos_ == inputEnd_ && !fillInput()) {
             return false;
         }
-        const char* const begin = inputBuffer_.data();
+        const char* const begin = inputBuffer_->data();
         inputPos_ = static_cast<std::size_t>(
             std::find_if_not(begin + inputPos_, begin + inputEnd_, isWhitespace) - begin);
         if (inputPos_ != inputEnd_) {
@@ -286,7 +290,7 @@ bool Console::readWordPieces(const WordPieceSink& take) {
         }
     }
     do {
-        const char* const begin = inputBuffer_.data();
+        const char* const begin = inputBuffer_->data();
         const char* const start = begin + inputPos_;
         const char* const stop = findWhitespace(start, begin + inputEnd_);
         inputPos_ = static_cast<std::size_t>(stop - begin);

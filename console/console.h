@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,10 @@ class Console {
     // Leaves the terminal in its default colour and sends everything; call once at the end.
     void finish();
 
+    // The size of the input buffer, which is the most one read asks for, and of the output
+    // buffer, which goes out whenever it fills.
+    static constexpr std::size_t bufferSize = 64 * 1024;
+
   private:
     int peekChar();
     void takeChar() { ++inputPos_; }
@@ -95,8 +100,9 @@ class Console {
     std::size_t inputPos_ = 0;
     std::size_t inputEnd_ = 0;
     std::size_t outputUsed_ = 0;
-    std::array<char, 64 * 1024> inputBuffer_{};
-    std::array<char, 64 * 1024> outputBuffer_{};
+    // On the heap: main's stack may be as small as ulimit -s 64 allows.
+    std::unique_ptr<std::array<char, bufferSize>> inputBuffer_;
+    std::unique_ptr<std::array<char, bufferSize>> outputBuffer_;
 };
 
 // Whether c is one of the six characters that separate words and numbers: space,

@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"OneTooLargeFails", "2147483648\n5\n", 5, 1, ""},
         NumberCase{"OneTooSmallFails", "-2147483649\n5\n", 5, 1, ""},
         NumberCase{"ThirtyFiveDigitsAreConsumedWhole", std::string(35, '9') + "\n6\n", 6, 1, ""},
+        // Just past the limit where the digits stop counting, one more digit must still fail.
+        NumberCase{"ElevenDigitsPastTheLargestFail", "21474836470\n6\n", 6, 1, ""},
+        NumberCase{"ElevenDigitsPastTheSmallestFail", "-21474836480\n6\n", 6, 1, ""},
+        NumberCase{"LeadingZerosDoNotCount", std::string(30, '0') + "2147483647\n", 2147483647, 0,
+                   ""},
+        NumberCase{"LeadingZerosBeforeTheSmallest", "-" + std::string(30, '0') + "2147483648\n",
+                   -2147483648, 0, ""},
         NumberCase{"HexPrefixStopsAtX", "0x1A\n", 0, 0, "x1A"},
         NumberCase{"CommaStopsTheNumber", "1,000\n", 1, 0, ",000"},
         NumberCase{"TrailingLetters", "12abc\n", 12, 0, "abc"},
@@ -232,6 +239,34 @@ TEST(ConsoleOutput, ManyItemsGoOutInFewWrites) {
     EXPECT_LT(dialogue.output.writes, 20);
     EXPECT_EQ(dialogue.output.text.substr(0, 12), "0 1 2 3 4 5 ");
     EXPECT_EQ(dialogue.output.text.size(), 588890u);
+}
+
+// The 64 KiB output buffer on both sides of full: text that just fits waits for the flush,
+// one byte more sends the full buffer first, and a piece larger than the buffer goes out on
+// its own after what was pending.
+TEST(ConsoleOutput, TheBufferGoesOutWhenFullAndNotBefore) {
+    constexpr std::size_t full = 64 * 1024;
+    const struct {
+        const char* name;
+        std::vector<std::size_t> pieces;
+        std::vector<std::size_t> writesBeforeFlush;
+    } cases[] = {
+        {"exactly full", {full - 1, 1}, {}},
+        {"one byte over", {full, 1}, {full}},
+        {"a piece that no longer fits", {10, full}, {10}},
+        {"a piece larger than the buffer", {10, full + 1}, {10, full + 1}},
+    };
+    for (const auto& c : cases) {
+        ScriptedConsole dialogue("");
+        std::string expected;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            const std::string piece(c.pieces[i], static_cast<char>('a' + i));
+            dialogue.console.printText(piece);
+            expected += piece;
+        }
+        EXPECT_EQ(dialogue.output.writeSizes, c.writesBeforeFlush) << c.name;
+        EXPECT_EQ(dialogue.text(), expected) << c.name;
+    }
 }
 
 TEST(ConsoleOutput, NumbersAreWrittenPlainly) {

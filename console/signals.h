@@ -6,15 +6,16 @@
 // waiting read, so the program can flush its output and put the terminal colour right from
 // ordinary code before it dies or stops.
 
-// Installs the recording handler for the terminating signals SIGINT, SIGTERM, SIGQUIT and
-// SIGHUP and for the stop request SIGTSTP, leaving alone any of them that was ignored when
-// the program started (as nohup and background jobs of a shell arrange); restores the
-// default action of SIGPIPE, so that a closed pipe ends the program quietly. On Windows it
+// Installs the recording handler for the terminating signals SIGINT, SIGTERM, SIGQUIT,
+// SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU and SIGPIPE and for the stop
+// request SIGTSTP, leaving alone any of them that was ignored when the program started (as
+// nohup and background jobs of a shell arrange); ignores SIGXFSZ, so that output past the
+// file-size limit is an output error rather than death. On Windows it
 // is a console control handler, for Ctrl-C (SIGINT), Ctrl-Break (SIGBREAK) and closing the
 // console window (SIGTERM); there is no stop request there.
 void installSignalHandlers();
 
-// The terminating signal recorded since the handlers were installed, or 0.
+// The first terminating signal recorded since the handlers were installed, or 0.
 int pendingSignal();
 
 // Whether a stop (Ctrl-Z) has been asked for and not yet carried out by stopUntilContinued.

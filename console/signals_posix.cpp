@@ -3,16 +3,25 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
 namespace {
 
-// The signals the program records and acts on from main's thread.
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
+// The signals the program records and acts on from main's thread: every catchable one whose
+// default action ends a program (SIGXFSZ aside, which is ignored so that a write past the
+// file-size limit fails instead), and the stop request.
+constexpr int handledSignals[] = {SIGINT,  SIGTERM,   SIGQUIT, SIGHUP,  SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGTSTP};
 
 std::atomic<int> recordedSignal{0};
 std::atomic<bool> recordedStop{false};
@@ -28,7 +37,9 @@ extern "C" void recordSignal(int signal) {
     if (signal == SIGTSTP) {
         recordedStop.store(true);
     } else {
-        recordedSignal.store(signal);
+        // The first one decides how the program ends; later ones only hurry it along.
+        int none = 0;
+        recordedSignal.compare_exchange_strong(none, signal);
     }
     wake();
 }
@@ -55,7 +66,7 @@ void installSignalHandlers() {
     for (const int signal : handledSignals) {
         installRecorder(signal);
     }
-    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void blockHandledSignals() {
@@ -91,6 +102,37 @@ void stopUntilContinued() {
     // The default action stops the whole process right here; SIGCONT lets raise return.
     std::raise(SIGTSTP);
     installRecorder(SIGTSTP);
+}
+
+namespace {
+
+extern "C" void ignoreTick(int) {}
+
+}  // namespace
+
+void interruptBlockingCalls() {
+    static bool armed = false;
+    if (armed) {
+        return;
+    }
+    armed = true;
+    // Its own signal, caught without SA_RESTART, sent to this thread alone: a blocked call
+    // comes back with EINTR or with what it had done so far.
+    const int tick = SIGRTMIN;
+    struct sigaction action = {};
+    action.sa_handler = ignoreTick;
+    sigemptyset(&action.sa_mask);
+    sigaction(tick, &action, nullptr);
+    sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = tick;
+    event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+    timer_t timer;
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) == 0) {
+        constexpr long tickNs = 10'000'000;
+        const itimerspec every = {{0, tickNs}, {0, tickNs}};
+        timer_settime(timer, 0, &every, nullptr);
+    }
 }
 
 void dieOfSignal(int signal) {

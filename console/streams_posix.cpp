@@ -4,9 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -73,19 +73,54 @@ bool FdInput::readyToRead() {
 
 namespace {
 
-// How long a program that has been told to stop waits for a reader to take more output.
-constexpr int dyingWriteWaitMs = 500;
+// How long, in all, a program that has been told to end waits for a reader to take its last
+// output.
+constexpr auto dyingWriteTime = std::chrono::milliseconds(500);
+
+// Reports a write that failed with error; does not return.
+[[noreturn]] void failWrite(int error) {
+    if (error == EPIPE) {
+        // The reader has gone. With SIGPIPE caught it has been recorded and ends the program
+        // quietly; ignored since the start, it still ends it quietly, as on Windows.
+        if (const int signal = pendingSignal(); signal != 0) {
+            dieOfSignal(signal);
+        }
+        runBeforeDying();
+        std::_Exit(EXIT_FAILURE);
+    }
+    throw OutputError(std::string("cannot write to standard output: ") + std::strerror(error));
+}
 
 // Once a signal has come, output is still delivered to a reader that keeps reading, but a
-// reader that has stopped must not keep Ctrl-C or SIGTERM from ending the program. Returns
-// how much may be written without blocking for long; ends the program if nothing may.
-std::size_t writableWhileDying(int fd, std::size_t size) {
-    pollfd ready = {fd, POLLOUT, 0};
-    if (poll(&ready, 1, dyingWriteWaitMs) <= 0 || (ready.revents & POLLOUT) == 0) {
-        dieOfSignal(pendingSignal());
+// reader that has stopped must not keep the signal from ending the program: no write may
+// block, and once dyingWriteTime has passed since the first such write the program ends by
+// the signal, whatever is left.
+void writeWhileDying(int fd, const char* data, std::size_t size) {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point deadline = Clock::now() + dyingWriteTime;
+    // A terminal may take less than poll promises, and a blocking write would then wait for
+    // the rest; interrupted, it comes back with what fitted.
+    interruptBlockingCalls();
+    while (size > 0) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            dieOfSignal(pendingSignal());
+        }
+        pollfd ready = {fd, POLLOUT, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+                continue;
+            }
+            failWrite(errno);
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
     }
-    // A pipe that polls writable has room for at least this much.
-    return std::min<std::size_t>(size, PIPE_BUF);
 }
 
 // Waits until a non-blocking fd takes output again, or a terminating signal arrives. A stop
@@ -99,8 +134,11 @@ void waitUntilWritable(int fd) {
 
 void FdOutput::write(const char* data, std::size_t size) {
     while (size > 0) {
-        const std::size_t chunk = pendingSignal() != 0 ? writableWhileDying(fd_, size) : size;
-        const ssize_t put = ::write(fd_, data, chunk);
+        if (pendingSignal() != 0) {
+            writeWhileDying(fd_, data, size);
+            return;
+        }
+        const ssize_t put = ::write(fd_, data, size);
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -109,8 +147,7 @@ void FdOutput::write(const char* data, std::size_t size) {
                 waitUntilWritable(fd_);
                 continue;
             }
-            throw OutputError(std::string("cannot write to standard output: ") +
-                              std::strerror(errno));
+            failWrite(errno);
         }
         data += put;
         size -= static_cast<std::size_t>(put);

@@ -14,7 +14,10 @@ class FdInput : public InputSource {
 };
 
 // Writes to a file descriptor, retrying short and interrupted writes, and waiting for room
-// when the descriptor is non-blocking.
+// when the descriptor is non-blocking. Once a terminating signal is pending no write blocks:
+// what a reader does not take within half a second is dropped and the program ends by the
+// signal. A reader that has gone ends the program quietly: by SIGPIPE, or with status 1 when
+// SIGPIPE was ignored from the start.
 class FdOutput : public OutputSink {
   public:
     explicit FdOutput(int fd) : fd_(fd) {}

@@ -52,15 +52,17 @@ class ScriptedInput : public InputSource {
     const std::string* output_;
 };
 
-// Collects everything written, and counts the writes.
+// Collects everything written, and counts the writes and their sizes.
 class CapturedOutput : public OutputSink {
   public:
     void write(const char* data, std::size_t size) override {
         ++writes;
+        writeSizes.push_back(size);
         text.append(data, size);
     }
     std::string text;
     int writes = 0;
+    std::vector<std::size_t> writeSizes;
 };
 
 // A console over a script, capturing what it writes.

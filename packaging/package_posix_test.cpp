@@ -17,10 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs command through the shell with its standard output and error going to outPath;
-// returns its exit status.
+// returns its exit status. Building the package is the slowest of them.
 int runCommand(const std::string& command, const std::string& outPath) {
-    const int status = std::system((command + " >'" + outPath + "' 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runShellCommand(command, outPath, std::chrono::seconds(90));
 }
 
 // The Debian package built from this build tree into dir, by cpack; empty when that failed

@@ -28,7 +28,8 @@ int main(int argc, char* argv[]) {
     const CommandLine commandLine =
         readCommandLine(std::span<const char* const>(argv, argc > 0 ? argc : 1).subspan(1));
     if (commandLine.action == CommandAction::Unrecognized) {
-        std::fputs(unrecognizedText(commandLine.unrecognized).c_str(), stderr);
+        std::fputs(commandLine.complaint.c_str(), stderr);
+        std::fwrite(tryHelpText().data(), 1, tryHelpText().size(), stderr);
         return 2;
     }
 

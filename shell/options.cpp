@@ -1,64 +1,76 @@
 #include "shell/options.h"
 
-#include <array>
+#include <getopt.h>
+
+#include <vector>
 
 namespace {
 
-struct LongOption {
-    std::string_view name;
-    CommandAction action;
-    bool music;
+// What getopt_long returns for each long option: values no short option can have, so that a
+// complaint about one of them is told apart from one about a short option.
+enum LongOptionValue { help = 256, version, noMusic };
+
+const option longOptions[] = {
+    {"help", no_argument, nullptr, help},
+    {"version", no_argument, nullptr, version},
+    {"no-music", no_argument, nullptr, noMusic},
+    {nullptr, 0, nullptr, 0},
 };
 
-constexpr std::array<LongOption, 3> longOptions = {{
-    {"--help", CommandAction::ShowHelp, true},
-    {"--version", CommandAction::ShowVersion, true},
-    {"--no-music", CommandAction::RunDialogue, false},
-}};
-
-// The option argument names, exactly or by a prefix that fits no other; null otherwise.
-const LongOption* findLongOption(std::string_view argument) {
-    const LongOption* found = nullptr;
-    for (const LongOption& option : longOptions) {
-        if (option.name == argument) {
-            return &option;
-        }
-        if (option.name.starts_with(argument)) {
-            if (found != nullptr) {
-                return nullptr;
-            }
-            found = &option;
-        }
+// GNU getopt's complaint about the argument just refused, from what getopt_long left in
+// optopt: glibc and mingw-w64 set it alike, but word their own complaints differently (and
+// mingw-w64 names the program by its whole path), so the complaint is made here.
+std::string complaintAbout(const char* argument) {
+    if (optopt >= help) {
+        return std::string("vql: option '--") + longOptions[optopt - help].name +
+               "' doesn't allow an argument\n";
     }
-    return found;
+    if (optopt != 0) {
+        return std::string("vql: invalid option -- '") + static_cast<char>(optopt) + "'\n";
+    }
+    return std::string("vql: unrecognized option '") + argument + "'\n";
 }
 
 }  // namespace
 
 CommandLine readCommandLine(std::span<const char* const> arguments) {
+    static char programName[] = "vql";
+    std::vector<char*> argv = {programName};
+    for (const char* argument : arguments) {
+        // getopt_long reorders the pointers, never the strings they point to.
+        argv.push_back(const_cast<char*>(argument));
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size() - 1);
+
     CommandLine commandLine;
-    bool optionsEnded = false;
-    for (const char* text : arguments) {
-        const std::string_view argument(text);
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // "--" alone is taken above, so a prefix of at least three characters is asked for.
-        const LongOption* option =
-            !optionsEnded && argument.starts_with("--") ? findLongOption(argument) : nullptr;
-        if (option == nullptr) {
-            commandLine.action = CommandAction::Unrecognized;
-            commandLine.unrecognized = argument;
-            return commandLine;
-        }
-        commandLine.music = commandLine.music && option->music;
-        if (option->action != CommandAction::RunDialogue) {
-            commandLine.action = option->action;
-            return commandLine;
+    optind = 0;  // a fresh scan, whatever an earlier one left behind
+    opterr = 0;
+    for (;;) {
+        switch (getopt_long(argc, argv.data(), "", longOptions, nullptr)) {
+            case -1:
+                if (optind < argc) {
+                    commandLine.action = CommandAction::Unrecognized;
+                    commandLine.complaint =
+                        std::string("vql: extra operand '") + argv[optind] + "'\n";
+                }
+                return commandLine;
+            case help:
+                commandLine.action = CommandAction::ShowHelp;
+                return commandLine;
+            case version:
+                commandLine.action = CommandAction::ShowVersion;
+                return commandLine;
+            case noMusic:
+                commandLine.music = false;
+                break;
+            default:
+                commandLine.action = CommandAction::Unrecognized;
+                // The refused argument is the one getopt_long has just stepped past.
+                commandLine.complaint = complaintAbout(argv[optind - 1]);
+                return commandLine;
         }
     }
-    return commandLine;
 }
 
 std::string_view helpText() {
@@ -90,7 +102,7 @@ std::string_view helpText() {
             "Type a menu number and Enter; 9 exits. Input can also be piped in:\n") +
         std::string(pipedInput) + "\n" + std::string(song) +
         "Exit status: 0 when the dialogue ends, 1 when output cannot be written,\n"
-        "2 for an unrecognized option.\n" +
+        "2 for an invalid option or an operand.\n" +
         std::string(fullDescription);
     return text;
 }
@@ -99,7 +111,6 @@ std::string versionText() {
     return std::string("vql ") + VQL_VERSION + "\n";
 }
 
-std::string unrecognizedText(std::string_view argument) {
-    return "vql: unrecognized option '" + std::string(argument) +
-           "'\nTry 'vql --help' for more information.\n";
+std::string_view tryHelpText() {
+    return "Try 'vql --help' for more information.\n";
 }

@@ -28,13 +28,30 @@ TEST(VqlOptions, HelpAndVersionPrintToStandardOutputOnly) {
     EXPECT_EQ(version.exitCode, 0);
 }
 
-TEST(VqlOptions, UnrecognizedArgumentsAreRefusedWithStatusTwo) {
-    for (const char* argument : {"--bogus", "-h", "menu", "--help=1"}) {
-        const VqlRun run = runVql("9\n", withArguments({argument}));
-        EXPECT_EQ(run.out, "") << argument;
-        EXPECT_EQ(run.err, std::string("vql: unrecognized option '") + argument +
-                               "'\nTry 'vql --help' for more information.\n");
-        EXPECT_EQ(run.exitCode, 2) << argument;
+// Refused command lines: GNU getopt's words for options, coreutils' for operands, then the
+// hint, all on standard error, with status 2 and nothing on standard output.
+TEST(VqlOptions, RefusedCommandLinesGetGnuMessagesAndStatusTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string complaint;
+    } cases[] = {
+        {{"-x"}, "vql: invalid option -- 'x'"},
+        {{"-h"}, "vql: invalid option -- 'h'"},
+        {{"--no-music=1"}, "vql: option '--no-music' doesn't allow an argument"},
+        {{"--no=1"}, "vql: option '--no-music' doesn't allow an argument"},
+        {{"--help=1"}, "vql: option '--help' doesn't allow an argument"},
+        {{"--bogus"}, "vql: unrecognized option '--bogus'"},
+        {{"--bogus", "--help"}, "vql: unrecognized option '--bogus'"},
+        {{"foo"}, "vql: extra operand 'foo'"},
+        {{"--", "foo"}, "vql: extra operand 'foo'"},
+        {{"--", "--"}, "vql: extra operand '--'"},
+        {{"--no-music", "-"}, "vql: extra operand '-'"},
+    };
+    for (const auto& c : cases) {
+        const VqlRun run = runVql("9\n", withArguments(c.arguments));
+        EXPECT_EQ(run.out, "") << c.complaint;
+        EXPECT_EQ(run.err, c.complaint + "\nTry 'vql --help' for more information.\n");
+        EXPECT_EQ(run.exitCode, 2) << c.complaint;
     }
 }
 

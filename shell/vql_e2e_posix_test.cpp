@@ -80,13 +80,55 @@ TEST(VqlExit, WriteErrorIsReportedNotHidden) {
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
 }
 
+// A table far bigger than any pipe buffer, into a pipe whose reader has gone (vql | head):
+// death by SIGPIPE, or status 1 where SIGPIPE was ignored from the start; quiet either way.
 TEST(VqlExit, ClosedPipeEndsQuietly) {
-    VqlOptions options;
-    // A table far bigger than any pipe buffer, into a pipe whose reader has gone.
-    const VqlRun run = runVqlToClosedPipe("1\n0\n100\n1000\n1000\n9\n", options);
+    const std::string table = "1\n0\n100\n1000\n1000\n9\n";
+    const VqlRun run = runVqlToClosedPipe(table);
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(run.signal == SIGPIPE || run.exitCode == 0)
-        << "exit " << run.exitCode << " signal " << run.signal;
+    EXPECT_EQ(run.signal, SIGPIPE);
+
+    VqlOptions ignoring;
+    ignoring.ignoredSignals = {SIGPIPE};
+    const VqlRun ignored = runVqlToClosedPipe(table, ignoring);
+    EXPECT_EQ(ignored.err, "");
+    EXPECT_EQ(ignored.exitCode, 1);
+}
+
+// ulimit -f: output past the limit is an output error like any other, not death by SIGXFSZ.
+// What fits is written.
+TEST(VqlExit, FileSizeLimitIsAnOutputError) {
+    const std::string coins = "2\n100000\n9\n";
+    VqlOptions options;
+    options.fileSizeLimit = 1024;
+    const VqlRun run = runVql(coins, options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "vql: cannot write to standard output: File too large\n");
+    EXPECT_EQ(run.out, runVql(coins).out.substr(0, 1024));
+}
+
+// ulimit -s 64, which ls and sort live with: the version and whole dialogues, with and
+// without the song.
+TEST(VqlLimits, SmallStackRunsVersionAndDialogues) {
+#ifdef VQL_SANITIZED
+    GTEST_SKIP() << "the sanitizers need far more stack than this";
+#endif
+    VqlOptions options;
+    options.stackLimit = 64 * 1024;
+    options.arguments = {"--version"};
+    const VqlRun version = runVql("", options);
+    EXPECT_EQ(version.out, "vql " VQL_TEST_VERSION "\n");
+    EXPECT_EQ(version.exitCode, 0);
+    for (const char* name : {"list_picker", "coin_flip_counts", "magic_8_ball"}) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{}, std::vector<std::string>{"--no-music"}}) {
+            options.arguments = arguments;
+            const VqlRun run = runVql(readFile((testData / name).string() + ".in"), options);
+            EXPECT_EQ(run.out, expectedOutput(name)) << name;
+            EXPECT_EQ(run.exitCode, 0) << name << " " << arguments.size();
+        }
+    }
 }
 
 // A standard stream closed by the caller: reading a closed input is its end, writing a closed
@@ -181,8 +223,50 @@ TEST(VqlTerminal, NoColourWhenAskedNotTo) {
     EXPECT_EQ(piped.out.find('\x1b'), std::string::npos);
 }
 
-// Every signal that ends vql: Ctrl-C, Ctrl-\, a closed terminal and kill.
-const int terminatingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+// Every signal that ends vql: Ctrl-C, Ctrl-\, a closed terminal, and every other one whose
+// default action ends a program, as kill, timers and resource limits send them.
+const int terminatingSignals[] = {SIGINT,  SIGTERM,   SIGQUIT, SIGHUP,  SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE};
+
+// A terminal nobody reads: after a signal no write may block, also when the reader takes a
+// little and then stops, leaving room for less than one write.
+TEST(VqlTerminal, SignalEndsItOnATerminalNobodyReads) {
+    for (const std::size_t trickle : {0, 1000}) {
+        const VqlRun run = runVqlOnStalledTerminal("1\n0\n100\n10\n1000000\n", SIGTERM, 600,
+                                                   trickle, std::chrono::seconds(3));
+        EXPECT_FALSE(run.timedOut) << "still running 3 s after SIGTERM, trickle " << trickle;
+        EXPECT_EQ(run.signal, SIGTERM) << trickle;
+    }
+}
+
+// Two signals in a row: the first decides how vql ends, and the colour is still put right.
+TEST(VqlTerminal, SecondSignalDoesNotChangeTheEnd) {
+    const VqlRun run =
+        runVqlOnTerminal("1\n0\n100\n1000\n100000\n", VqlOptions{}, 200000, SIGTERM, SIGINT);
+    EXPECT_EQ(run.signal, SIGTERM);
+    ASSERT_GT(run.out.size(), 5u);
+    EXPECT_EQ(run.out.substr(run.out.size() - 5), "\x1b[39m");
+}
+
+// A signal ignored when vql starts (nohup, trap '' SIG) stays ignored, while vql waits and
+// while it writes: the dialogue goes on to its normal end.
+TEST(VqlSignals, SignalIgnoredAtStartStaysIgnored) {
+    const std::string script = "2\n50000\n2\n3\n9\n";
+    const std::string expected = runVql(script).out;
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGPIPE, SIGTSTP}) {
+        VqlOptions options;
+        options.ignoredSignals = {signal};
+        const VqlRun run = runVqlTyped({{0, "2\n"},
+                                        {0.3, "", signal},
+                                        {0.4, "50000\n"},
+                                        {0.4, "", signal},
+                                        {0.6, "2\n3\n9\n"}},
+                                       options);
+        EXPECT_EQ(run.signal, 0) << signal;
+        EXPECT_EQ(run.exitCode, 0) << signal;
+        EXPECT_TRUE(run.out == expected) << signal << ": the dialogue was cut short";
+    }
+}
 
 TEST(VqlTerminal, SignalDuringATableLeavesTheDefaultColour) {
     for (const int signal : terminatingSignals) {
@@ -212,12 +296,16 @@ TEST(VqlTerminal, SignalWhileWaitingEndsAtOnceAndResetsTheColourAgain) {
 // Ctrl-Z in the middle of a green table: the shell and whatever runs while vql is stopped
 // get the default colour, and fg brings the green back before the table goes on.
 TEST(VqlTerminal, StopLeavesTheDefaultColourAndContinuingRestoresTheColour) {
-    const StoppedRun stopped = runVqlStoppedOnTerminal("1\n0\n100\n1000\n100000\n", 200000, 100000);
-    ASSERT_TRUE(stopped.stopped);
+    // Twice: the second Ctrl-Z, after fg, must work as the first did.
+    const StoppedRun stopped =
+        runVqlStoppedOnTerminal("1\n0\n100\n1000\n100000\n", 200000, 100000, 2);
+    ASSERT_EQ(stopped.stoppedAt.size(), 2u);
     const std::string& out = stopped.run.out;
-    EXPECT_EQ(stopped.beforeStop.substr(stopped.beforeStop.size() - 5), "\x1b[39m");
-    EXPECT_EQ(out.substr(stopped.beforeStop.size(), 5), "\x1b[92m");
-    EXPECT_GT(out.size(), stopped.beforeStop.size() + 100000) << "the table went on";
+    for (const std::size_t at : stopped.stoppedAt) {
+        EXPECT_EQ(out.substr(at - 5, 5), "\x1b[39m") << at;
+        EXPECT_EQ(out.substr(at, 5), "\x1b[92m") << at;
+    }
+    EXPECT_GT(out.size(), stopped.stoppedAt.back() + 100000) << "the table went on";
     EXPECT_EQ(out.substr(out.size() - 5), "\x1b[39m");
     EXPECT_EQ(stopped.run.signal, SIGINT);
     EXPECT_EQ(stopped.run.err, "");

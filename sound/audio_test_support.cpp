@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "testing/test_process.h"
+
 namespace {
 
 constexpr int rate = 44100;
@@ -40,7 +42,7 @@ void put32(std::string& out, unsigned value) {
     put16(out, value >> 16);
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
+void writeWholeFile(const std::string& path, const std::string& bytes) {
     std::ofstream file(path, std::ios::binary);
     file << bytes;
     if (!file) {
@@ -116,7 +118,7 @@ void writeToneWav(const std::string& path, double seconds) {
     for (unsigned i = 0; i < frames; ++i) {
         put16(bytes, (i / 50) % 2 == 0 ? 8000 : static_cast<unsigned>(-8000) & 0xFFFF);
     }
-    writeFile(path, bytes);
+    writeWholeFile(path, bytes);
 }
 
 void writeTinyModule(const std::string& path, int speed) {
@@ -155,7 +157,7 @@ void writeTinyModule(const std::string& path, int speed) {
     for (unsigned i = 0; i < sampleWords * 2; ++i) {
         bytes += static_cast<char>(i < sampleWords ? 100 : -100);
     }
-    writeFile(path, bytes);
+    writeWholeFile(path, bytes);
 }
 
 void writeToneMp3(const std::string& path, double seconds) {
@@ -163,7 +165,7 @@ void writeToneMp3(const std::string& path, double seconds) {
     const std::string command =
         "sox -R -q -n -r 44100 -c 1 -b 16 '" + wav + "' synth " + std::to_string(seconds) +
         " sine 440 vol 0.5 && lame --quiet -b 64 '" + wav + "' '" + path + "' && rm '" + wav + "'";
-    if (std::system(command.c_str()) != 0) {
+    if (runShellCommand(command, path + ".log") != 0) {
         throw std::runtime_error("cannot make an MP3 with sox and lame: " + command);
     }
 }

@@ -33,6 +33,7 @@ int inChildRecordingTo(const std::string& rawPath, const std::function<int()>& b
     const pid_t child = fork();
     if (child == 0) {
         alarm(30);  // a hang fails the test instead of stalling it
+        limitChild();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", rawPath.c_str(), 1);
         // _exit: the mixer thread is still running, as in the program.
@@ -386,6 +387,7 @@ void runOnSdl(const std::function<void(AudioHarness&)>& body) {
     const pid_t child = fork();
     if (child == 0) {
         alarm(60);  // a hang fails the test instead of stalling it
+        limitChild();
         {
             SdlHarness harness(directory);
             body(harness);

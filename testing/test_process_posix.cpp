@@ -22,6 +22,60 @@
 
 #include "testing/test_process.h"
 
+void limitChild() {
+    // Lowered only: a test may have set a tighter limit of its own before.
+    rlimit fileSize = {};
+    getrlimit(RLIMIT_FSIZE, &fileSize);
+    fileSize.rlim_cur = std::min<rlim_t>(fileSize.rlim_cur, childFileSizeCap);
+    fileSize.rlim_max = std::min<rlim_t>(fileSize.rlim_max, childFileSizeCap);
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+    // Ctrl-\ and SIGXCPU would leave core files behind.
+    setrlimit(RLIMIT_CORE, &noCore);
+}
+
+int waitForChild(pid_t child, bool& timedOut, std::chrono::steady_clock::time_point deadline) {
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) {
+            return status;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int runShellCommand(const std::string& command, const std::string& outPath,
+                    std::chrono::seconds allowed) {
+    const auto deadline = std::chrono::steady_clock::now() + allowed;
+    const pid_t child = fork();
+    if (child == 0) {
+        // A group of its own, so that the deadline ends whatever the command started too.
+        setpgid(0, 0);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0) {
+            _exit(127);
+        }
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        close(out);
+        limitChild();
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(child, child);
+    bool timedOut = false;
+    const int status = waitForChild(child, timedOut, deadline);
+    kill(-child, SIGKILL);
+    return !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 namespace {
 
 // The directory that holds every scratch directory of this test process. The process
@@ -31,7 +85,9 @@ class ScratchRoot {
   public:
     ScratchRoot() : owner_(getpid()) {
         const char* base = std::getenv("TMPDIR");
-        path_ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vql-test-XXXXXX";
+        const std::string parent = base != nullptr && *base != '\0' ? base : "/tmp";
+        removeLeftovers(parent);
+        path_ = parent + "/" + prefix + std::to_string(owner_) + "-XXXXXX";
         if (mkdtemp(path_.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
@@ -47,6 +103,24 @@ class ScratchRoot {
     const std::string& path() const { return path_; }
 
   private:
+    static constexpr const char* prefix = "vql-test-";
+
+    // Removes the roots that test processes killed before they could clean up left in
+    // parent: those whose owner no longer runs.
+    static void removeLeftovers(const std::string& parent) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with(prefix)) {
+                continue;
+            }
+            const long owner = std::strtol(name.c_str() + std::strlen(prefix), nullptr, 10);
+            if (owner > 0 && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+                std::filesystem::remove_all(entry.path(), error);
+            }
+        }
+    }
+
     std::string path_;
     pid_t owner_;
 };
@@ -73,7 +147,14 @@ std::vector<std::string> environmentFor(std::vector<std::string> defaults,
 // environment given; never returns.
 [[noreturn]] void execVql(std::vector<std::string> environment,
                           std::vector<std::string> arguments = {},
-                          const std::string& program = VQL_BINARY) {
+                          const std::string& program = VQL_BINARY,
+                          const std::vector<int>& ignoredSignals = {}) {
+    limitChild();
+    // What the test process itself ignores is no business of vql's.
+    signal(SIGPIPE, SIG_DFL);
+    for (const int number : ignoredSignals) {
+        signal(number, SIG_IGN);
+    }
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
@@ -88,11 +169,20 @@ std::vector<std::string> environmentFor(std::vector<std::string> defaults,
     _exit(127);
 }
 
-// Waits for the child and records how it ended, with the standard error it left.
-void finishRun(pid_t child, const std::string& errPath, VqlRun& run) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.err = readFile(errPath);
+// In a child after fork: the limits options ask for.
+void applyOptions(const VqlOptions& options) {
+    for (const auto& [resource, value] : {std::pair{RLIMIT_AS, options.addressSpaceLimit},
+                                          std::pair{RLIMIT_FSIZE, options.fileSizeLimit},
+                                          std::pair{RLIMIT_STACK, options.stackLimit}}) {
+        const rlimit limit{value, value};
+        if (value != 0 && setrlimit(resource, &limit) != 0) {
+            _exit(127);
+        }
+    }
+}
+
+// Records in run how a child ended, from its wait status.
+void recordStatus(int status, VqlRun& run) {
     if (WIFEXITED(status)) {
         run.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -100,13 +190,23 @@ void finishRun(pid_t child, const std::string& errPath, VqlRun& run) {
     }
 }
 
+// Waits for the child and records how it ended, with the standard error it left.
+void finishRun(pid_t child, const std::string& errPath, VqlRun& run) {
+    recordStatus(waitForChild(child, run.timedOut), run);
+    run.err = readFile(errPath, capturedOutputCap);
+}
+
 }  // namespace
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path, std::size_t cap) {
     std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    char chunk[65536];
+    while (text.size() < cap && file.read(chunk, sizeof chunk).gcount() > 0) {
+        text.append(chunk, std::min<std::size_t>(static_cast<std::size_t>(file.gcount()),
+                                                 cap - text.size()));
+    }
+    return text;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -155,12 +255,7 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        if (options.addressSpaceLimit != 0) {
-            const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
-            if (setrlimit(RLIMIT_AS, &limit) != 0) {
-                _exit(127);
-            }
-        }
+        applyOptions(options);
         for (const int fd : {in, out, err}) {
             if (fd > STDERR_FILENO) {
                 close(fd);
@@ -169,7 +264,8 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
         for (const int fd : closed) {
             close(fd);
         }
-        execVql(environmentFor({"SDL_AUDIODRIVER=dummy"}, options.environment), options.arguments);
+        execVql(environmentFor({"SDL_AUDIODRIVER=dummy"}, options.environment), options.arguments,
+                VQL_BINARY, options.ignoredSignals);
     }
     if (whileRunning) {
         whileRunning(child);
@@ -241,7 +337,8 @@ VqlRun runVqlToSlowNonBlockingPipe(const std::string& input) {
         [&](pid_t) {
             close(ends[1]);
             char buffer[4096];
-            for (;;) {
+            const auto deadline = std::chrono::steady_clock::now() + childDeadline;
+            while (out.size() < capturedOutputCap && std::chrono::steady_clock::now() < deadline) {
                 usleep(1000);
                 const ssize_t got = read(ends[0], buffer, sizeof buffer);
                 if (got <= 0) {
@@ -258,6 +355,49 @@ VqlRun runVqlToSlowNonBlockingPipe(const std::string& input) {
 VqlRun runVql(const std::string& input, const VqlOptions& options) {
     const ScratchDirectory scratch;
     return runVqlTo(input, scratch.path() + "/out", options);
+}
+
+namespace {
+
+// Types into fd (and signals child) as typing says, from start on, then closes fd.
+void typeInto(int fd, pid_t child, const std::vector<Typed>& typing,
+              std::chrono::steady_clock::time_point start) {
+    // A vql that ended early must not kill the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    for (const Typed& step : typing) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(step.at));
+        if (step.signal != 0) {
+            kill(child, step.signal);
+        } else {
+            [[maybe_unused]] const auto written = write(fd, step.text.data(), step.text.size());
+        }
+    }
+    close(fd);
+}
+
+}  // namespace
+
+VqlRun runVqlTyped(const std::vector<Typed>& typing, const VqlOptions& options) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const ScratchDirectory scratch;
+    const std::string outPath = scratch.path() + "/out";
+    VqlRun run = spawnVql(
+        "", options,
+        [&] {
+            close(ends[1]);
+            return open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        },
+        [&](pid_t child) {
+            close(ends[0]);
+            typeInto(ends[1], child, typing, start);
+        },
+        [&] { return ends[0]; });
+    run.out = readFile(outPath);
+    return run;
 }
 
 VqlRun runVqlOnEndlessInput(const std::string& input, const std::string& filler,
@@ -316,20 +456,18 @@ void openTerminal(int& master, int& slave) {
 // slave and standard error into errPath; never returns.
 [[noreturn]] void execVqlOnTerminal(int slave, const std::string& scratch,
                                     const std::string& errPath, const VqlOptions& options) {
-    // Ctrl-\ would leave a core file behind.
-    const rlimit noCore = {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err < 0 || chdir(scratch.c_str()) != 0) {
         _exit(127);
     }
+    applyOptions(options);
     dup2(slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     close(slave);
     close(err);
     execVql(environmentFor({"SDL_AUDIODRIVER=dummy", "TERM=xterm"}, options.environment),
-            options.arguments);
+            options.arguments, VQL_BINARY, options.ignoredSignals);
 }
 
 // Reads what the terminal has for a run into out, waiting at most waitMs for it; false
@@ -393,7 +531,7 @@ void writeAll(int fd, const std::string& text) {
 }  // namespace
 
 StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAfter,
-                                   std::size_t continueFor) {
+                                   std::size_t continueFor, int stops) {
     const ScratchDirectory scratchDirectory;
     const std::string errPath = scratchDirectory.path() + "/err";
     int master = -1;
@@ -418,20 +556,21 @@ StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAft
 
     StoppedRun result;
     std::string& out = result.run.out;
-    bool stopTyped = false;
+    // Where the next key is due, and which: Ctrl-Z until every stop is made, then Ctrl-C.
+    std::size_t keyAt = stopAfter;
+    bool keyTyped = false;
     bool interruptTyped = false;
-    for (;;) {
-        if (!readTerminal(master, out, 10)) {
-            break;
-        }
-        if (!stopTyped && out.size() >= stopAfter) {
-            writeAll(master, "\x1a");
-            stopTyped = true;
+    const auto deadline = std::chrono::steady_clock::now() + childDeadline;
+    while (std::chrono::steady_clock::now() < deadline && out.size() < capturedOutputCap &&
+           readTerminal(master, out, 10)) {
+        if (!keyTyped && out.size() >= keyAt) {
+            const bool stopping = result.stoppedAt.size() < static_cast<std::size_t>(stops);
+            writeAll(master, stopping ? "\x1a" : "\x03");
+            keyTyped = true;
+            interruptTyped = !stopping;
         }
         // A vql that does not stop must not run its table to the end.
-        const bool overdue = !result.stopped && out.size() > stopAfter + 20'000'000;
-        if (!interruptTyped &&
-            (overdue || (result.stopped && out.size() >= result.beforeStop.size() + continueFor))) {
+        if (!interruptTyped && out.size() > keyAt + 20'000'000) {
             writeAll(master, "\x03");
             interruptTyped = true;
         }
@@ -448,18 +587,19 @@ StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAft
             before = out.size();
             readTerminal(master, out, 200);
         }
-        result.stopped = true;
-        result.beforeStop = out;
+        result.stoppedAt.push_back(out.size());
+        keyAt = out.size() + continueFor;
+        keyTyped = false;
         writeAll(control[1], "c");
     }
     // The rest of the output, once the parent has closed the terminal too.
-    while (readTerminal(master, out, 1000)) {
+    while (std::chrono::steady_clock::now() < deadline && out.size() < capturedOutputCap &&
+           readTerminal(master, out, 1000)) {
     }
     close(master);
     close(report[0]);
     close(control[1]);
-    int status = 0;
-    waitpid(parent, &status, 0);
+    const int status = waitForChild(parent, result.run.timedOut, deadline);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code > 128) {
         result.run.signal = code - 128;
@@ -470,16 +610,14 @@ StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAft
     return result;
 }
 
-VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
-                        std::size_t signalAfter, int signal) {
-    const ScratchDirectory scratchDirectory;
-    const std::string& scratch = scratchDirectory.path();
-    const std::string errPath = scratch + "/err";
+namespace {
 
-    int master = -1;
+// Starts vql on a new pseudo-terminal as the leader of a session of its own, with the input
+// typed; returns its pid and leaves master open in the caller.
+pid_t startOnTerminal(const std::string& typed, const VqlOptions& options,
+                      const std::string& scratch, const std::string& errPath, int& master) {
     int slave = -1;
     openTerminal(master, slave);
-
     const pid_t child = fork();
     if (child == 0) {
         close(master);
@@ -488,28 +626,61 @@ VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
         execVqlOnTerminal(slave, scratch, errPath, options);
     }
     close(slave);
+    writeAll(master, typed);
+    return child;
+}
+
+}  // namespace
+
+VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
+                        std::size_t signalAfter, int signal, int secondSignal) {
+    const ScratchDirectory scratchDirectory;
+    const std::string errPath = scratchDirectory.path() + "/err";
     // Without an end of input when a signal is to come, so the program may be caught waiting.
     const std::string typed = signalAfter == 0 ? input + "\x04" : input;
-    if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
-        throw std::runtime_error("could not type the input");
-    }
+    int master = -1;
+    const pid_t child = startOnTerminal(typed, options, scratchDirectory.path(), errPath, master);
 
     VqlRun run;
     bool signalled = signalAfter == 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0) {
-            break;  // EIO once the program has closed its end
-        }
-        run.out.append(buffer, static_cast<std::size_t>(got));
+    const auto deadline = std::chrono::steady_clock::now() + childDeadline;
+    while (std::chrono::steady_clock::now() < deadline && run.out.size() < capturedOutputCap &&
+           readTerminal(master, run.out, 100)) {
         if (!signalled && run.out.size() >= signalAfter) {
             kill(child, signal);
+            if (secondSignal != 0) {
+                // Apart, so the system delivers them in this order.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                kill(child, secondSignal);
+            }
             signalled = true;
         }
     }
     close(master);
-    finishRun(child, errPath, run);
+    recordStatus(waitForChild(child, run.timedOut, deadline), run);
+    run.err = readFile(errPath);
+    return run;
+}
+
+VqlRun runVqlOnStalledTerminal(const std::string& input, int signal, int afterMilliseconds,
+                               std::size_t trickle, std::chrono::milliseconds allowed) {
+    const ScratchDirectory scratchDirectory;
+    const std::string errPath = scratchDirectory.path() + "/err";
+    int master = -1;
+    const pid_t child = startOnTerminal(input, {}, scratchDirectory.path(), errPath, master);
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMilliseconds));
+    kill(child, signal);
+    const auto deadline = std::chrono::steady_clock::now() + allowed;
+    VqlRun run;
+    if (trickle > 0) {
+        // While vql waits for room, a little room, then none again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string taken(trickle, '\0');
+        [[maybe_unused]] const auto got = read(master, taken.data(), taken.size());
+    }
+    recordStatus(waitForChild(child, run.timedOut, deadline), run);
+    close(master);
+    run.err = readFile(errPath);
     return run;
 }
 
@@ -540,35 +711,11 @@ VqlRun runTyped(const std::string& directory, const std::vector<std::string>& en
         execVql(environment, arguments, program);
     }
     close(input[0]);
-    // A vql that ended early must not kill the test with SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
-    for (const Typed& step : typing) {
-        std::this_thread::sleep_until(start + std::chrono::duration<double>(step.at));
-        if (step.signal != 0) {
-            kill(child, step.signal);
-            continue;
-        }
-        [[maybe_unused]] const auto written = write(input[1], step.text.data(), step.text.size());
-    }
-    close(input[1]);
+    typeInto(input[1], child, typing, start);
 
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     VqlRun run;
+    recordStatus(waitForChild(child, run.timedOut, Clock::now() + std::chrono::seconds(20)), run);
     run.out = readFile(scratch + "/out");
     run.err = readFile(scratch + "/err");
-    if (WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        run.signal = WTERMSIG(status);
-    }
     return run;
 }

@@ -76,6 +76,32 @@ TEST(DirectionPicker, EveryCompassTextTurnsUp) {
     }
 }
 
+// Each direction in its place: a draw forced to every index names the direction at that
+// index of its table.
+TEST(DirectionPicker, EveryIndexNamesItsDirection) {
+    const struct {
+        const char* input;
+        std::string before;
+        std::vector<std::string> texts;
+    } tables[] = {
+        {"1\n", "\n", {"Forward", "Backward", "Left", "Right", "Up", "Down"}},
+        {"2\n1\n",
+         "\n" + subQuestion,
+         {"North", "North-East", "East", "South-East", "South", "South-West", "West",
+          "North-West"}},
+        {"2\n2\n", "\n" + subQuestion, {"North", "East", "South", "West"}},
+    };
+    for (const auto& table : tables) {
+        for (std::size_t index = 0; index < table.texts.size(); ++index) {
+            ScriptedDialogue dialogue(table.input);
+            dialogue.random.seed(seedForFirstDraw(index, table.texts.size()));
+            runDirectionPicker(dialogue.context);
+            EXPECT_EQ(dialogue.text(), question + table.before + table.texts[index] + "\n\n")
+                << table.input << index;
+        }
+    }
+}
+
 TEST(DirectionPicker, EndOfInputAtTheQuestionPrintsNothingMore) {
     ScriptedDialogue dialogue("");
     EXPECT_THROW(runDirectionPicker(dialogue.context), EndOfInput);

@@ -29,6 +29,7 @@ TEST(ListPicker, PicksOneOfTheWordsWithTheMillisecondSeed) {
         {"a b c done\n", {"a", "b", "c"}},
         {"apple pie\ndone\n", {"apple", "pie"}},
         {"Done DONE x\ndone\n", {"Done", "DONE", "x"}},  // only "done" ends the list
+        {"done. Done! done?\tdones\ndone\n", {"done.", "Done!", "done?", "dones"}},
         {"don doned xdone\tdone", {"don", "doned", "xdone"}},
         {"only\ndone\n", {"only"}},
         {"x x y\ndone\n", {"x", "x", "y"}},
@@ -136,6 +137,28 @@ TEST(PackedWords, TheWordBeingBuiltCanBeTestedAndThrownAway) {
         list.append("last");
         list.finishWord();
         EXPECT_EQ(contents(list), (std::vector<std::string>{"done", "last"})) << blockSize;
+    }
+}
+
+// Words that end exactly where a block ends, one byte short of it and one past it, with the
+// closing "done" thrown away right at the edge, as the picker does.
+TEST(PackedWords, WordsEndingAtABlockEdgeAndDoneThrownAwayThere) {
+    for (const std::size_t blockSize : {3, 4, 5}) {
+        for (const std::string& word :
+             {std::string("ab"), std::string("abc"), std::string("abcd")}) {
+            PackedWords list(blockSize);
+            for (int i = 0; i < 3; ++i) {
+                list.append(word);
+                list.finishWord();
+            }
+            list.append("done");
+            ASSERT_TRUE(list.unfinishedWordIs("done")) << blockSize << word;
+            list.abandonWord();
+            list.append("x");
+            list.finishWord();
+            EXPECT_EQ(contents(list), (std::vector<std::string>{word, word, word, "x"}))
+                << "block size " << blockSize << ", word " << word;
+        }
     }
 }
 

@@ -26,11 +26,36 @@ TEST(Magic8Ball, AnswersEveryWordUntilEnd) {
         // Only the exact word ends the tool.
         {"End END end\n",
          instructions + lucky + instructions + shutUp + instructions + third + "\n"},
+        {"endless end\n", instructions + lucky + instructions + shutUp + "\n"},
+        {"end? end\n", instructions + lucky + instructions + shutUp + "\n"},
+        {"ends end\n", instructions + lucky + instructions + shutUp + "\n"},
+        {"xend end\n", instructions + lucky + instructions + shutUp + "\n"},
     };
     for (const Case& c : cases) {
         ScriptedDialogue dialogue(c.input);
         runMagic8Ball(dialogue.context);
         EXPECT_EQ(dialogue.text(), c.expected) << c.input;
+    }
+}
+
+// Each answer in its place: a draw forced to every index gives the answer at that index.
+TEST(Magic8Ball, EveryIndexGivesItsAnswer) {
+    const char* const answers[] = {
+        "No",
+        "Yes",
+        "Perhaps",
+        "Doubtful",
+        "Ask again later",
+        "Maybe if you are lucky",
+        "You bet your pants it is so!",
+        "No, and you are horrible for asking that",
+        "Shut up, stop asking me dumb questions.",
+    };
+    for (std::size_t index = 0; index < std::size(answers); ++index) {
+        ScriptedDialogue dialogue("end\n");
+        dialogue.random.seed(seedForFirstDraw(index, std::size(answers)));
+        runMagic8Ball(dialogue.context);
+        EXPECT_EQ(dialogue.text(), instructions + answers[index] + "\n\n\n") << index;
     }
 }
 

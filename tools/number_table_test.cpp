@@ -58,6 +58,26 @@ TEST(NumberTable, EveryValueIsFollowedByASpaceAndRowsByALineEnd) {
     }
 }
 
+// Rows are made in batches of cells: on both sides of a batch's size, and of two, every row
+// still has all its cells and one line end.
+TEST(NumberTable, RowsAcrossBatchEdgesKeepEveryCell) {
+    for (const std::size_t columns : {4095, 4096, 4097, 8192, 8193}) {
+        ScriptedDialogue dialogue("0\n9\n" + std::to_string(columns) + "\n3\n");
+        runNumberTable(dialogue.context);
+        std::istringstream table(tableOf(dialogue).substr(2));
+        std::size_t rows = 0;
+        for (std::string row; std::getline(table, row) && !row.empty(); ++rows) {
+            ASSERT_EQ(row.size(), 2 * columns) << columns;
+            for (std::size_t cell = 0; cell < columns; ++cell) {
+                ASSERT_TRUE(row[2 * cell] >= '0' && row[2 * cell] <= '9' &&
+                            row[2 * cell + 1] == ' ')
+                    << columns << " cell " << cell;
+            }
+        }
+        EXPECT_EQ(rows, 3u) << columns;
+    }
+}
+
 TEST(NumberTable, BadBoundsAndCountsAreAskedForAgain) {
     // Maximum equal to and below the minimum, then negative column and row counts.
     ScriptedDialogue dialogue("5\n5\n4\n6\n-1\n1\n-2\n1\n");

@@ -42,4 +42,27 @@ TEST(StatePicker, AllFiftyStatesOccurWithTheirOwnSpacing) {
     EXPECT_TRUE(seen.count("Arizona"));
 }
 
+// Each state in its place, with its own spacing: a draw forced to every index names the
+// state at that index.
+TEST(StatePicker, EveryIndexNamesItsState) {
+    const char* const states[] = {
+        "Alabama ",        "Montana ",     "Alaska ",        "Nebraska ",   "Arizona",
+        "Nevada ",         "Arkansas",     "New Hampshire ", "California ", "New Jersey ",
+        "Colorado ",       "New Mexico ",  "Connecticut ",   "New York ",   "Delaware ",
+        "North Carolina ", "Florida ",     "North Dakota",   "Georgia",     "Ohio ",
+        "Hawaii ",         "Oklahoma ",    "Idaho ",         "Oregon ",     "Illinois ",
+        "Pennsylvania ",   "Indiana",      "Rhode Island ",  "Iowa ",       "South Carolina",
+        "Kansas  ",        "South Dakota", "Kentucky   ",    "Tennessee ",  "Louisiana",
+        "Texas ",          "Maine ",       "Utah ",          "Maryland",    "Vermont ",
+        "Massachusetts",   "Virginia ",    "Michigan",       "Washington ", "Minnesota",
+        "West Virginia",   "Mississippi ", "Wisconsin ",     "Missouri",    "Wyoming  ",
+    };
+    for (std::size_t index = 0; index < std::size(states); ++index) {
+        ScriptedDialogue dialogue("\n");
+        dialogue.random.seed(seedForFirstDraw(index, std::size(states)));
+        runStatePicker(dialogue.context);
+        EXPECT_EQ(dialogue.text(), header + states[index] + "\n\n") << index;
+    }
+}
+
 }  // namespace

@@ -18,6 +18,18 @@ class FixedClocks : public Clocks {
     std::uint32_t milliseconds = 1;
 };
 
+// A seed from which the first draw below bound is index (below bound), to force a tool's
+// draw to every entry of its table in turn.
+inline std::uint32_t seedForFirstDraw(std::uint64_t index, std::uint64_t bound) {
+    for (std::uint32_t seed = 0;; ++seed) {
+        RandomSource random;
+        random.seed(seed);
+        if (random.draw(bound) == index) {
+            return seed;
+        }
+    }
+}
+
 // A console over a script, with the random source in its start-up state.
 struct ScriptedDialogue : ScriptedConsole {
     using ScriptedConsole::ScriptedConsole;
