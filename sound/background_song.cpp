@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "console/signals.h"
 #include "sound/audio_thread.h"
@@ -81,7 +82,11 @@ BackgroundSong::BackgroundSong(fs::path fileName, std::function<AudioBackEnd&()>
       startDelay_(startDelay),
       mailbox_(std::make_shared<Mailbox>()) {}
 
-BackgroundSong::~BackgroundSong() = default;
+BackgroundSong::~BackgroundSong() {
+    if (thread_ != 0) {
+        detachThread(thread_);
+    }
+}
 
 void BackgroundSong::keepPlaying() {
     if (fileName_.empty()) {
@@ -96,16 +101,15 @@ void BackgroundSong::keepPlaying() {
     }
     mailbox_->phase = Mailbox::Phase::Waiting;
     lock.unlock();
-    bool started = false;
     try {
-        started = startDetachedThread(
+        thread_ = startThread(
             [mailbox = mailbox_, fileName = fileName_, openBackEnd = openBackEnd_,
              startDelay = startDelay_] { serve(mailbox, fileName, openBackEnd, startDelay); },
             audioThreadStackBytes);
     } catch (const std::bad_alloc&) {
         // Music is never worth a failure: without memory for it, the program runs silent.
     }
-    if (!started) {
+    if (thread_ == 0) {
         // No thread to spare (a tight process limit): no music either.
         lock.lock();
         mailbox_->phase = Mailbox::Phase::Closed;
@@ -130,8 +134,17 @@ bool BackgroundSong::close(std::chrono::milliseconds bound) {
     }
     mailbox_->closing = true;
     mailbox_->changed.notify_all();
-    return mailbox_->changed.wait_for(lock, bound,
-                                      [&] { return mailbox_->phase == Mailbox::Phase::Closed; });
+    if (!mailbox_->changed.wait_for(lock, bound,
+                                    [&] { return mailbox_->phase == Mailbox::Phase::Closed; })) {
+        return false;
+    }
+    lock.unlock();
+    if (thread_ != 0) {
+        // Only the thread's last steps are left: once it is gone, nothing of it runs while
+        // the program ends.
+        joinThread(std::exchange(thread_, 0));
+    }
+    return true;
 }
 
 void BackgroundSong::serve(const std::shared_ptr<Mailbox>& mailbox, const fs::path& fileName,

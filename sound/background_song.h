@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sound/audio_back_end.h"
+#include "sound/audio_thread.h"
 #include "sound/sound.h"
 
 // The song file among candidates (songCandidates() for the program): the first that exists,
@@ -55,7 +56,7 @@ class BackgroundSong {
     // first menu (unless the program is leaving by then). Starts nothing yet.
     BackgroundSong(std::filesystem::path fileName, std::function<AudioBackEnd&()> openBackEnd,
                    std::chrono::milliseconds startDelay = {});
-    // Leaves a running audio thread to itself: it keeps what it needs alive.
+    // Leaves an audio thread that is still running to itself: it keeps what it needs alive.
     ~BackgroundSong();
     BackgroundSong(const BackgroundSong&) = delete;
     BackgroundSong& operator=(const BackgroundSong&) = delete;
@@ -84,6 +85,8 @@ class BackgroundSong {
     std::filesystem::path fileName_;
     std::function<AudioBackEnd&()> openBackEnd_;
     std::chrono::milliseconds startDelay_;
+    // The audio thread until it is joined or left; 0 for none.
+    ThreadHandle thread_ = 0;
     // Shared with the audio thread, which may outlive this object.
     std::shared_ptr<Mailbox> mailbox_;
 };
