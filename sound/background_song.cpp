@@ -177,8 +177,9 @@ void BackgroundSong::serve(const std::shared_ptr<Mailbox>& mailbox, const fs::pa
             player->keepPlaying();
             lock.lock();
         }
-    } catch (const std::bad_alloc&) {
-        // Music is never worth a failure: the song goes silent, the program goes on.
+    } catch (const std::exception&) {
+        // Music is never worth a failure: without memory, or with a file name that the
+        // system's encoding cannot hold, the song goes silent and the program goes on.
     }
     try {
         if (player) {
