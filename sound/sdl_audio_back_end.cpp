@@ -7,8 +7,10 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <string>
 
 #include "sound/audio_levels.h"
+#include "sound/audio_thread.h"
 #include "sound/sdl_audio_module.h"
 
 namespace {
@@ -73,6 +75,9 @@ void SdlAudioBackEnd::start(int mixRate, int channels) {
     silenceAudioLibraries();
     // The program handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The threads SDL starts for itself (the ALSA driver's device watcher, which reads ALSA's
+    // configuration) get the audio thread's stack, not the one `ulimit -s` would give them.
+    SDL_SetHint(SDL_HINT_THREAD_STACK_SIZE, std::to_string(audioThreadStackBytes).c_str());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return;
     }
