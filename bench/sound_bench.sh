@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# What the background song costs: the time from start to the first menu (and out again)
+# What the background song costs: the time from start to the first menu and out again
 # without a sound device and with one, against the same run with --no-music (goal: at most
-# 1.5 times), and the CPU vql uses while the bundled song plays at the menu for 10 s on SDL's
-# dummy driver, next to mpg123 decoding the same file on its own.
+# 1.5 times; such a quick run is over before the audio library would be loaded), and the CPU
+# vql uses while the bundled song plays at the menu for 10 s on SDL's dummy driver, next to
+# mpg123 decoding the same file on its own.
 # Usage: bench/sound_bench.sh [path/to/vql] [seconds]
 set -euo pipefail
 vql=$(realpath "${1:-build/vql}")

@@ -66,17 +66,23 @@ if(CMAKE_CROSSCOMPILING)
       ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
   endforeach()
   # The song as it is heard, recorded from a PulseAudio server of each test's own.
-  foreach(case empty-song)
+  foreach(case first-menu restart exit empty-song damaged-song)
     add_test(NAME WineSound.${case}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_sound.sh $<TARGET_FILE:vql>
         ${CMAKE_CURRENT_SOURCE_DIR}/assets/Song.mp3 ${case})
     set_tests_properties(WineSound.${case} PROPERTIES
       ENVIRONMENT "${VQL_WINE_SOUND_ENVIRONMENT}" LABELS slow TIMEOUT 120 ${VQL_TEST_FIXTURES})
   endforeach()
-  # The zip a Windows user downloads, made from this build.
+  # The zip a Windows user downloads, made from this build: what it holds, and its vql.exe
+  # heard playing the song beside it.
   add_test(NAME WinePackage.Zip
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_package_test.sh
       ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION} contents)
   set_tests_properties(WinePackage.Zip PROPERTIES
     ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
+  add_test(NAME WinePackage.Sound
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_package_test.sh
+      ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION} sound)
+  set_tests_properties(WinePackage.Sound PROPERTIES
+    ENVIRONMENT "${VQL_WINE_SOUND_ENVIRONMENT}" LABELS slow TIMEOUT 120 ${VQL_TEST_FIXTURES})
 endif()

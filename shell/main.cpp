@@ -16,6 +16,10 @@ namespace {
 
 // How long the end of the program waits for a playing song to stop and close.
 constexpr std::chrono::milliseconds songClosingBound{200};
+// How long after the first menu the audio library is loaded and started. A run that is
+// over by then (a script, `printf '9\n' | vql`) never loads it, and one that is busy (a
+// long table) does not share its first moments with it; nobody hears the difference.
+constexpr std::chrono::milliseconds songStartDelay{50};
 
 }  // namespace
 
@@ -37,7 +41,7 @@ int main(int argc, char* argv[]) {
 
     const bool music = commandLine.action == CommandAction::RunDialogue && commandLine.music;
     BackgroundSong song(music ? findSong(songCandidates()) : std::filesystem::path(),
-                        platformAudioBackEnd);
+                        platformAudioBackEnd, songStartDelay);
     if (music) {
         prepareAudioLibrary();
     }

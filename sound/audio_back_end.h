@@ -73,5 +73,6 @@ AudioBackEnd& platformAudioBackEnd();
 
 // Called on main's thread before the audio library is loaded: has the library, and what it
 // loads, send their messages anywhere but standard error, through their own settings in the
-// environment (a setting the user made is left alone).
+// environment (a setting the user made is left alone), and gives the threads they start a
+// stack as large as the audio thread's, whatever `ulimit -s` says.
 void prepareAudioLibrary();

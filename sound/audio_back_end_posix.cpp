@@ -1,11 +1,13 @@
 // The audio back end on Linux: the SDL2_mixer module, opened at run time.
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdlib.h>
 
 #include <filesystem>
 
 #include "sound/audio_back_end.h"
+#include "sound/audio_thread.h"
 #include "sound/executable_directory.h"
 #include "sound/sdl_audio_module.h"
 
@@ -80,4 +82,18 @@ void prepareAudioLibrary() {
     // say when XDG_RUNTIME_DIR belongs to another user or memory runs short. Its one switch
     // that leaves standard error out is this one: the system log instead.
     setenv("PULSE_LOG_SYSLOG", "1", 0);
+    // The threads the libraries start for themselves (SDL's device and hot-plug threads,
+    // PulseAudio's main loop) get glibc's default stack, which follows `ulimit -s`; under
+    // a small limit, libpulse's 16 KiB log line alone overflows it. They get at least what
+    // the audio thread has.
+    pthread_attr_t defaults;
+    std::size_t stackBytes = 0;
+    if (pthread_getattr_default_np(&defaults) == 0) {
+        if (pthread_attr_getstacksize(&defaults, &stackBytes) == 0 &&
+            stackBytes < audioThreadStackBytes) {
+            pthread_attr_setstacksize(&defaults, audioThreadStackBytes);
+            pthread_setattr_default_np(&defaults);
+        }
+        pthread_attr_destroy(&defaults);
+    }
 }

@@ -17,17 +17,23 @@ unsigned __stdcall runBody(void* argument) {
 
 }  // namespace
 
-bool startDetachedThread(std::function<void()> body, std::size_t stackBytes) {
+ThreadHandle startThread(std::function<void()> body, std::size_t stackBytes) {
     auto argument = std::make_unique<std::function<void()>>(std::move(body));
     // _beginthreadex rather than CreateThread, so the C runtime is ready on the thread.
     const std::uintptr_t thread =
         _beginthreadex(nullptr, static_cast<unsigned>(stackBytes), runBody, argument.get(),
                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread == 0) {
-        return false;
+    if (thread != 0) {
+        argument.release();
     }
-    argument.release();
-    // Nobody waits for it: it ends on its own.
+    return thread;
+}
+
+void joinThread(ThreadHandle thread) {
+    WaitForSingleObject(reinterpret_cast<HANDLE>(thread), INFINITE);
     CloseHandle(reinterpret_cast<HANDLE>(thread));
-    return true;
+}
+
+void detachThread(ThreadHandle thread) {
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
 }

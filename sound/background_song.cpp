@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "console/signals.h"
 #include "sound/audio_thread.h"
@@ -63,7 +64,9 @@ void SongPlayer::close() {
 // The audio thread
 
 struct BackgroundSong::Mailbox {
-    enum class Phase { NotStarted, Starting, Serving, Closed };
+    // Waiting: the thread runs but has not touched the library yet; Starting: it is inside
+    // the library's start; Serving: it answers requests.
+    enum class Phase { NotStarted, Waiting, Starting, Serving, Closed };
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -72,12 +75,18 @@ struct BackgroundSong::Mailbox {
     bool closing = false;
 };
 
-BackgroundSong::BackgroundSong(fs::path fileName, std::function<AudioBackEnd&()> openBackEnd)
+BackgroundSong::BackgroundSong(fs::path fileName, std::function<AudioBackEnd&()> openBackEnd,
+                               std::chrono::milliseconds startDelay)
     : fileName_(std::move(fileName)),
       openBackEnd_(std::move(openBackEnd)),
+      startDelay_(startDelay),
       mailbox_(std::make_shared<Mailbox>()) {}
 
-BackgroundSong::~BackgroundSong() = default;
+BackgroundSong::~BackgroundSong() {
+    if (thread_ != 0) {
+        detachThread(thread_);
+    }
+}
 
 void BackgroundSong::keepPlaying() {
     if (fileName_.empty()) {
@@ -90,19 +99,17 @@ void BackgroundSong::keepPlaying() {
         mailbox_->changed.notify_all();
         return;
     }
-    mailbox_->phase = Mailbox::Phase::Starting;
+    mailbox_->phase = Mailbox::Phase::Waiting;
     lock.unlock();
-    bool started = false;
     try {
-        started = startDetachedThread(
-            [mailbox = mailbox_, fileName = fileName_, openBackEnd = openBackEnd_] {
-                serve(mailbox, fileName, openBackEnd);
-            },
+        thread_ = startThread(
+            [mailbox = mailbox_, fileName = fileName_, openBackEnd = openBackEnd_,
+             startDelay = startDelay_] { serve(mailbox, fileName, openBackEnd, startDelay); },
             audioThreadStackBytes);
     } catch (const std::bad_alloc&) {
         // Music is never worth a failure: without memory for it, the program runs silent.
     }
-    if (!started) {
+    if (thread_ == 0) {
         // No thread to spare (a tight process limit): no music either.
         lock.lock();
         mailbox_->phase = Mailbox::Phase::Closed;
@@ -120,20 +127,40 @@ bool BackgroundSong::close(std::chrono::milliseconds bound) {
             // process is still there.
             mailbox_->closing = true;
             return false;
+        case Mailbox::Phase::Waiting:
         case Mailbox::Phase::Serving:
         case Mailbox::Phase::Closed:
             break;
     }
     mailbox_->closing = true;
     mailbox_->changed.notify_all();
-    return mailbox_->changed.wait_for(lock, bound,
-                                      [&] { return mailbox_->phase == Mailbox::Phase::Closed; });
+    if (!mailbox_->changed.wait_for(lock, bound,
+                                    [&] { return mailbox_->phase == Mailbox::Phase::Closed; })) {
+        return false;
+    }
+    lock.unlock();
+    if (thread_ != 0) {
+        // Only the thread's last steps are left: once it is gone, nothing of it runs while
+        // the program ends.
+        joinThread(std::exchange(thread_, 0));
+    }
+    return true;
 }
 
 void BackgroundSong::serve(const std::shared_ptr<Mailbox>& mailbox, const fs::path& fileName,
-                           const std::function<AudioBackEnd&()>& openBackEnd) {
+                           const std::function<AudioBackEnd&()>& openBackEnd,
+                           std::chrono::milliseconds startDelay) {
     // The program's signals are main's to handle: none may interrupt the library.
     blockHandledSignals();
+    {
+        std::unique_lock lock(mailbox->mutex);
+        if (mailbox->changed.wait_for(lock, startDelay, [&] { return mailbox->closing; })) {
+            mailbox->phase = Mailbox::Phase::Closed;
+            mailbox->changed.notify_all();
+            return;
+        }
+        mailbox->phase = Mailbox::Phase::Starting;
+    }
     std::optional<SongPlayer> player;
     try {
         player.emplace(openBackEnd(), fileName.string());
@@ -150,8 +177,9 @@ void BackgroundSong::serve(const std::shared_ptr<Mailbox>& mailbox, const fs::pa
             player->keepPlaying();
             lock.lock();
         }
-    } catch (const std::bad_alloc&) {
-        // Music is never worth a failure: the song goes silent, the program goes on.
+    } catch (const std::exception&) {
+        // Music is never worth a failure: without memory, or with a file name that the
+        // system's encoding cannot hold, the song goes silent and the program goes on.
     }
     try {
         if (player) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sound/audio_back_end.h"
+#include "sound/audio_thread.h"
 #include "sound/sound.h"
 
 // The song file among candidates (songCandidates() for the program): the first that exists,
@@ -51,15 +52,18 @@ class SongPlayer {
 class BackgroundSong {
   public:
     // A song that plays fileName (nothing when it is empty) through the back end that
-    // openBackEnd gives; openBackEnd is called on the audio thread. Starts nothing yet.
-    BackgroundSong(std::filesystem::path fileName, std::function<AudioBackEnd&()> openBackEnd);
-    // Leaves a running audio thread to itself: it keeps what it needs alive.
+    // openBackEnd gives; openBackEnd is called on the audio thread, startDelay after the
+    // first menu (unless the program is leaving by then). Starts nothing yet.
+    BackgroundSong(std::filesystem::path fileName, std::function<AudioBackEnd&()> openBackEnd,
+                   std::chrono::milliseconds startDelay = {});
+    // Leaves an audio thread that is still running to itself: it keeps what it needs alive.
     ~BackgroundSong();
     BackgroundSong(const BackgroundSong&) = delete;
     BackgroundSong& operator=(const BackgroundSong&) = delete;
 
     // Called before every menu; never waits. The first call starts the audio thread, which
-    // starts the song; later ones ask it to play the song again if it has ended.
+    // starts the song after the delay; later ones ask it to play the song again if it has
+    // ended.
     void keepPlaying();
 
     // Asks the audio thread to stop the song and close the library, and waits up to bound
@@ -75,10 +79,14 @@ class BackgroundSong {
     // The audio thread's life: starts the song, then answers requests until asked to close.
     static void serve(const std::shared_ptr<Mailbox>& mailbox,
                       const std::filesystem::path& fileName,
-                      const std::function<AudioBackEnd&()>& openBackEnd);
+                      const std::function<AudioBackEnd&()>& openBackEnd,
+                      std::chrono::milliseconds startDelay);
 
     std::filesystem::path fileName_;
     std::function<AudioBackEnd&()> openBackEnd_;
+    std::chrono::milliseconds startDelay_;
+    // The audio thread until it is joined or left; 0 for none.
+    ThreadHandle thread_ = 0;
     // Shared with the audio thread, which may outlive this object.
     std::shared_ptr<Mailbox> mailbox_;
 };

@@ -421,14 +421,15 @@ TEST(QuietAudioLibraries, NothingOfPulseAudioReachesStandardError) {
 }
 
 // The audio thread has a stack of its own size, whatever `ulimit -s` gives new threads: the
-// library's start (ALSA reading its configuration, say) needs more than 32 KiB.
+// library's start needs more than 32 KiB, and so do the threads the libraries start (ALSA
+// and PulseAudio, which lays out a 16 KiB line for its log).
 TEST(BackgroundSong, PlaysUnderATinyStackLimit) {
     struct Case {
         int stackKiB;
         const char* driver;
         bool heard;  // whether the driver records what is heard
     };
-    const Case cases[] = {{64, "disk", true}, {32, "alsa", false}};
+    const Case cases[] = {{64, "disk", true}, {32, "alsa", false}, {32, "pulse", false}};
     for (const Case& c : cases) {
         const std::string limited =
             "ulimit -s " + std::to_string(c.stackKiB) + " && exec \"$0\" \"$@\"";

@@ -229,6 +229,23 @@ TEST(SongThread, NothingWaitsForALibraryStillStartingWhichClosesOnceStarted) {
                      "playStream(stream1, unpaused) -> 7", "stopStream(stream1)", "close()"}));
 }
 
+// A run that is over before the start delay never touches the audio library.
+TEST(SongThread, LeavingBeforeTheStartDelayLoadsNothing) {
+    bool opened = false;
+    BackgroundSong song(
+        "Song.mp3",
+        [&]() -> AudioBackEnd& {
+            opened = true;
+            static RecordingAudioBackEnd unused;
+            return unused;
+        },
+        std::chrono::hours(1));
+    song.keepPlaying();
+    song.keepPlaying();
+    EXPECT_TRUE(song.close(std::chrono::minutes(1)));
+    EXPECT_FALSE(opened);
+}
+
 TEST(SongThread, WithoutASongNoThreadAndNoLibrary) {
     bool opened = false;
     BackgroundSong song("", [&]() -> AudioBackEnd& {

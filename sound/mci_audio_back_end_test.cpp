@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/audio_back_end_behaviour.h"
+#include "sound/audio_back_end_behaviour_test.h"
 
 namespace {
 

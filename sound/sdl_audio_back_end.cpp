@@ -75,8 +75,8 @@ void SdlAudioBackEnd::start(int mixRate, int channels) {
     silenceAudioLibraries();
     // The program handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The threads SDL starts for itself (the ALSA driver's device watcher, which reads ALSA's
-    // configuration) get the audio thread's stack, not the one `ulimit -s` would give them.
+    // SDL's own mixing thread, and the ALSA plug-ins that run on it (PulseAudio's is deep),
+    // get the audio thread's stack rather than one derived from `ulimit -s`.
     SDL_SetHint(SDL_HINT_THREAD_STACK_SIZE, std::to_string(audioThreadStackBytes).c_str());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return;

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sound/audio_back_end_behaviour.h"
+#include "sound/audio_back_end_behaviour_test.h"
 #include "sound/audio_test_support.h"
 #include "sound/sdl_audio_back_end.h"
 #include "sound/sound.h"

@@ -48,7 +48,7 @@ start_vql() {
     # itself, which Windows programs see as a file.
     (
         cd "$run" &&
-            exec timeout -s KILL 60 wine "$exe" < <(cat "$scratch/input") \
+            exec timeout -s KILL 60 wine "$exe" < <(timeout 60 cat "$scratch/input") \
                 >&"$vql_out" 2>&"$vql_err" {vql_out}>&- {vql_err}>&-
     ) &
     vql_pid=$!
@@ -110,8 +110,8 @@ length() {
 }
 
 write_tone_song() {
-    sox -R -q -n -r 44100 -c 2 -b 16 "$scratch/tone.wav" synth "$1" sine 440 vol 0.5 &&
-        lame --quiet -b 128 "$scratch/tone.wav" "$run/Song.mp3"
+    timeout 30 sox -R -q -n -r 44100 -c 2 -b 16 "$scratch/tone.wav" synth "$1" sine 440 vol 0.5 &&
+        timeout 30 lame --quiet -b 128 "$scratch/tone.wav" "$run/Song.mp3"
 }
 
 # listen_from_start: starts vql and waits for the song; fails when it is not heard within
@@ -133,6 +133,7 @@ case $case in
         type_line 9
         end_vql "first menu"
         read -r -a stretches <<<"$(audible_stretches "$PULSE_AUDIO_RECORDING")"
+        echo "heard ${stretches[*]}"
         if ((${#stretches[@]} != 1)) || ! within 2.5 "$(length "${stretches[0]}")" 3.5; then
             fail "first menu: heard ${stretches[*]}, not the 3-second song once"
         fi
@@ -152,6 +153,7 @@ case $case in
         type_line 9
         end_vql "restart"
         read -r -a stretches <<<"$(audible_stretches "$PULSE_AUDIO_RECORDING")"
+        echo "heard ${stretches[*]}; the menu after the end came at ${restarted_at} s"
         if ((${#stretches[@]} != 2)) ||
             ! within 2.5 "$(length "${stretches[0]}")" 3.5 ||
             ! within 2.5 "$(length "${stretches[1]}")" 3.5 ||
@@ -167,6 +169,7 @@ case $case in
             sleep 1
             [[ $ending == 9 ]] && type_line 9
             end_vql "$ending while the song plays"
+            echo "$ending while the song plays: vql ended in $exit_seconds s"
             within 0 "$exit_seconds" 2 || fail "$ending while the song plays: vql took $exit_seconds s to end"
         done
         ;;

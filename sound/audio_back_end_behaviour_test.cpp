@@ -1,4 +1,4 @@
-#include "sound/audio_back_end_behaviour.h"
+#include "sound/audio_back_end_behaviour_test.h"
 
 namespace {
 
