@@ -37,6 +37,11 @@ void setBeforeDying(std::function<void()> hook);
 // Runs the hook set by setBeforeDying, once; dieOfSignal calls it.
 void runBeforeDying();
 
+// Gives every signal installSignalHandlers took over back its default action, so that from
+// now on one ends (or stops) the program at once. For the program's last steps, once all
+// output is sent: a signal recorded before is still seen by pendingSignal.
+void restoreDefaultSignalActions();
+
 // Blocks the signals installSignalHandlers handles in the calling thread, so that they reach
 // main's thread only.
 void blockHandledSignals();

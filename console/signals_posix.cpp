@@ -69,6 +69,15 @@ void installSignalHandlers() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void restoreDefaultSignalActions() {
+    for (const int signal : handledSignals) {
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == recordSignal) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+}
+
 void blockHandledSignals() {
     sigset_t handled;
     sigemptyset(&handled);

@@ -61,6 +61,11 @@ bool stopRequested() {
 
 void stopUntilContinued() {}
 
+void restoreDefaultSignalActions() {
+    // Without our handler, the system's own ends the process at Ctrl-C or Ctrl-Break.
+    SetConsoleCtrlHandler(handleControlEvent, FALSE);
+}
+
 void blockHandledSignals() {
     // Nothing to block: control events arrive on a thread the system starts for them.
 }

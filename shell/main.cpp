@@ -68,6 +68,9 @@ int main(int argc, char* argv[]) {
     // close, and a signal that came meanwhile still ends the program.
     const bool songClosed = song.close(songClosingBound);
     setBeforeDying(nullptr);
+    // From here a signal ends the program at once, as it would any other; one that came
+    // before is still pending.
+    restoreDefaultSignalActions();
     if (const int signal = pendingSignal(); signal != 0) {
         dieOfSignal(signal);
     }

@@ -41,16 +41,28 @@ class SilentAudioBackEnd final : public AudioBackEnd {
     void setChannelFrequency(int, int) override {}
 };
 
+// The loader keeps the message of a failed dlopen or dlsym in memory of the calling thread
+// until dlerror has been called twice; freed now, the audio thread holds nothing of it.
+void forgetLoaderError() {
+    dlerror();
+    dlerror();
+}
+
 // The module's back end, or null when the file is missing or cannot be loaded. The module
 // is never closed.
 AudioBackEnd* loadModule(const fs::path& path) {
     // Every symbol is bound now, so a library that does not fit fails here and not later.
     void* const module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
+        forgetLoaderError();
         return nullptr;
     }
     const auto entry = reinterpret_cast<SdlAudioModuleEntry>(dlsym(module, sdlAudioModuleEntry));
-    return entry == nullptr ? nullptr : entry();
+    if (entry == nullptr) {
+        forgetLoaderError();
+        return nullptr;
+    }
+    return entry();
 }
 
 AudioBackEnd* loadSdlBackEnd() {

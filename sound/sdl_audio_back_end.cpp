@@ -7,10 +7,8 @@
 #include <mpg123.h>
 
 #include <algorithm>
-#include <string>
 
 #include "sound/audio_levels.h"
-#include "sound/audio_thread.h"
 #include "sound/sdl_audio_module.h"
 
 namespace {
@@ -75,9 +73,6 @@ void SdlAudioBackEnd::start(int mixRate, int channels) {
     silenceAudioLibraries();
     // The program handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // SDL's own mixing thread, and the ALSA plug-ins that run on it (PulseAudio's is deep),
-    // get the audio thread's stack rather than one derived from `ulimit -s`.
-    SDL_SetHint(SDL_HINT_THREAD_STACK_SIZE, std::to_string(audioThreadStackBytes).c_str());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return;
     }

@@ -37,7 +37,8 @@ expected_for() {
 check() {
     local label=$1 name=$2 input=$3 status=0
     expected_for "$name"
-    (cd "$scratch/run" && wine "$exe" <"$input" >"$scratch/out" 2>"$scratch/err") || status=$?
+    (cd "$scratch/run" && ulimit -f 65536 && exec timeout -s KILL 60 wine "$exe" <"$input" \
+        >"$scratch/out" 2>"$scratch/err") || status=$?
     if ! cmp -s "$scratch/out" "$scratch/expected"; then
         echo "FAIL $label: standard output differs from $name.out:"
         diff <(od -c "$scratch/expected") <(od -c "$scratch/out") | head -20
@@ -82,8 +83,8 @@ case $mode in
         ;;
     errors)
         status=0
-        (cd "$scratch/run" && wine "$exe" <"$testdata/coin_flip_counts.in" >/dev/full 2>"$scratch/err") ||
-            status=$?
+        (cd "$scratch/run" && ulimit -f 1024 && exec timeout -s KILL 60 wine "$exe" \
+            <"$testdata/coin_flip_counts.in" >/dev/full 2>"$scratch/err") || status=$?
         if ((status != 1)) || [[ $(wc -l <"$scratch/err") != 1 ]] ||
             ! grep -q '^vql: cannot write to standard output: ' "$scratch/err"; then
             echo "FAIL a full disk: status $status, standard error:"
@@ -92,7 +93,8 @@ case $mode in
         fi
         # Enough output to fill the pipe while its reader is long gone.
         printf '1\n0\n100\n50\n2000\n9\n' >"$scratch/in"
-        status=$( (cd "$scratch/run" && wine "$exe" <"$scratch/in" 2>"$scratch/err"; echo $? >"$scratch/status") |
+        status=$( (cd "$scratch/run" && ulimit -f 1024 && timeout -s KILL 60 wine "$exe" <"$scratch/in" \
+            2>"$scratch/err"; echo $? >"$scratch/status") |
             head -c 10 >/dev/null; cat "$scratch/status")
         if [[ $status != 1 || -s $scratch/err ]]; then
             echo "FAIL a closed pipe: status $status, standard error:"
