@@ -128,9 +128,7 @@ bool SdlAudioBackEnd::owns(const void* music) const {
     return started && music != nullptr && currentMusic == music;
 }
 
-// Streams
-
-AudioStream* SdlAudioBackEnd::openStream(const char* fileName) {
+void* SdlAudioBackEnd::loadMusic(const char* fileName) {
     if (!started || fileName == nullptr) {
         return nullptr;
     }
@@ -138,7 +136,13 @@ AudioStream* SdlAudioBackEnd::openStream(const char* fileName) {
     if (music != nullptr) {
         loadedMusic.push_back(music);
     }
-    return reinterpret_cast<AudioStream*>(music);
+    return music;
+}
+
+// Streams
+
+AudioStream* SdlAudioBackEnd::openStream(const char* fileName) {
+    return static_cast<AudioStream*>(loadMusic(fileName));
 }
 
 int SdlAudioBackEnd::playStream(AudioStream* stream, bool paused) {
@@ -172,14 +176,7 @@ void SdlAudioBackEnd::rewindStream(AudioStream* stream) {
 // Modules
 
 AudioModule* SdlAudioBackEnd::loadModule(const char* fileName) {
-    if (!started || fileName == nullptr) {
-        return nullptr;
-    }
-    Mix_Music* const music = Mix_LoadMUS(fileName);
-    if (music != nullptr) {
-        loadedMusic.push_back(music);
-    }
-    return reinterpret_cast<AudioModule*>(music);
+    return static_cast<AudioModule*>(loadMusic(fileName));
 }
 
 void SdlAudioBackEnd::playModule(AudioModule* module) {

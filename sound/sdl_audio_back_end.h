@@ -66,6 +66,9 @@ class SdlAudioBackEnd final : public AudioBackEnd {
     // The slot the channel number still reaches, or -1.
     int slotOf(int channel) const;
     bool owns(const void* music) const;
+    // Loads a stream or module into the music slot's kind, kept to be freed by close; null
+    // when it cannot be loaded.
+    void* loadMusic(const char* fileName);
 
     bool started = false;
     int channelCount = 0;
