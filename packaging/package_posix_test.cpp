@@ -110,9 +110,10 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     const fs::path root = fs::path(scratch.path()) / "root";
     ASSERT_EQ(runCommand("dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'", log), 0)
         << readFile(log);
-    for (const char* file : {"usr/bin/vql", "usr/share/vql/Song.mp3", "usr/share/man/man1/vql.1.gz",
-                             "usr/share/doc/vql/README.md", "usr/share/doc/vql/copyright",
-                             "usr/share/doc/vql/changelog.gz"}) {
+    for (const char* file :
+         {"usr/bin/vql", "usr/share/vql/Song.mp3", "usr/share/man/man1/vql.1.gz",
+          "usr/share/doc/vql/README.md", "usr/share/doc/vql/copyright",
+          "usr/share/doc/vql/changelog.gz", "usr/share/bash-completion/completions/vql"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
     // The copyright file in Debian's machine-readable format, and a changelog whose latest
