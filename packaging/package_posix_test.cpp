@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "shell/options.h"
-#include "sound/audio_test_support.h"
+#include "testing/audio_files.h"
 #include "testing/test_process.h"
 
 namespace {
