@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "shell/options.h"
-#include "sound/audio_test_support.h"
+#include "testing/audio_files.h"
 #include "testing/test_process.h"
 
 namespace {

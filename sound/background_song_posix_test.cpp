@@ -16,7 +16,7 @@
 #include <functional>
 #include <random>
 
-#include "sound/audio_test_support.h"
+#include "testing/audio_files.h"
 #include "sound/background_song.h"
 #include "testing/test_process.h"
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "sound/recording_audio_back_end.h"
-#include "tools/test_support.h"
+#include "testing/recording_audio_back_end.h"
+#include "testing/fixed_clocks.h"
 
 namespace {
 
