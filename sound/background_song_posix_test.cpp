@@ -16,8 +16,8 @@
 #include <functional>
 #include <random>
 
-#include "testing/audio_files.h"
 #include "sound/background_song.h"
+#include "testing/audio_files.h"
 #include "testing/test_process.h"
 
 namespace {
