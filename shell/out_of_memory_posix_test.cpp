@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "testing/scripted_console.h"
 #include "shell/shell.h"
+#include "testing/scripted_console.h"
 #include "testing/test_process.h"
 
 namespace {
