@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "shell/options.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -17,7 +20,6 @@ struct CompletionCase {
 };
 
 const CompletionCase completionCases[] = {
-    {{"vql", ""}, "8ball\ncoin\ndirection\nnumber\npick\nstate\ntable\n"},
     {{"vql", "co"}, "coin\n"},
     {{"vql", "8"}, "8ball\n"},
     {{"vql", "direction", ""}, "compass\ncompass8\nrelative\n"},
@@ -37,7 +39,6 @@ const CompletionCase completionCases[] = {
     {{"vql", "--seed", "="}, ""},
     {{"vql", "state", "-n", ""}, ""},
     // Options, as far as they apply to the command.
-    {{"vql", "--"}, "--count\n--help\n--no-music\n--repeat\n--seed\n--version\n"},
     {{"vql", "--r"}, "--repeat\n"},
     {{"vql", "state", "--"}, "--count\n--help\n--seed\n--version\n"},
     {{"vql", "pick", "a", "-"}, "--count\n--help\n--repeat\n--seed\n--version\n"},
@@ -58,34 +59,91 @@ std::string shellQuoted(const std::string& text) {
     return result + "'";
 }
 
-TEST(BashCompletion, OffersCommandsDirectionKindsAndTheOptionsThatApply) {
-    if (runShellCommand("command -v bash", "/dev/null") != 0) {
-        GTEST_SKIP() << "bash is not installed";
-    }
+// What bash offers when Tab is pressed at the end of the command line split into words (the
+// last one being completed), one a line and sorted; a failure is added to the test's.
+std::string offeredFor(const std::vector<std::string>& split) {
     const ScratchDirectory scratch;
     const std::string output = scratch.path() + "/offered";
+    std::string words;
+    std::string line;
+    for (const std::string& word : split) {
+        words.append(" ").append(shellQuoted(word));
+        line.append(line.empty() ? "" : " ").append(word);
+    }
+    // The function is the one the script registers for vql, called as bash calls it.
+    const std::string script =
+        "source " + shellQuoted(VQL_SOURCE_DIR "/packaging/vql.bash-completion") +
+        " || exit 1\n"
+        "[[ $(complete -p vql) =~ -F\\ ([^ ]+) ]] || exit 1\n"
+        "COMP_WORDS=(" +
+        words + ")\nCOMP_CWORD=" + std::to_string(split.size() - 1) +
+        "\nCOMP_LINE=" + shellQuoted(line) + "\nCOMP_POINT=" + std::to_string(line.size()) +
+        "\n\"${BASH_REMATCH[1]}\" vql \"${COMP_WORDS[COMP_CWORD]}\" "
+        "\"${COMP_WORDS[COMP_CWORD-1]}\" || exit 1\n"
+        "((${#COMPREPLY[@]} == 0)) || printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort\n";
+    EXPECT_EQ(runShellCommand("bash --norc --noprofile -c " + shellQuoted(script), output), 0)
+        << line << "<Tab>: " << readFile(output);
+    return readFile(output);
+}
+
+bool bashIsThere() {
+    return runShellCommand("command -v bash", "/dev/null") == 0;
+}
+
+TEST(BashCompletion, OffersCommandsDirectionKindsAndTheOptionsThatApply) {
+    if (!bashIsThere()) {
+        GTEST_SKIP() << "bash is not installed";
+    }
     for (const CompletionCase& completion : completionCases) {
-        std::string words;
         std::string line;
         for (const std::string& word : completion.words) {
-            words.append(" ").append(shellQuoted(word));
             line.append(line.empty() ? "" : " ").append(word);
         }
-        // The function is the one the script registers for vql, called as bash calls it.
-        const std::string script =
-            "source " + shellQuoted(VQL_SOURCE_DIR "/packaging/vql.bash-completion") +
-            " || exit 1\n"
-            "[[ $(complete -p vql) =~ -F\\ ([^ ]+) ]] || exit 1\n"
-            "COMP_WORDS=(" +
-            words + ")\nCOMP_CWORD=" + std::to_string(completion.words.size() - 1) +
-            "\nCOMP_LINE=" + shellQuoted(line) + "\nCOMP_POINT=" + std::to_string(line.size()) +
-            "\n\"${BASH_REMATCH[1]}\" vql \"${COMP_WORDS[COMP_CWORD]}\" "
-            "\"${COMP_WORDS[COMP_CWORD-1]}\" || exit 1\n"
-            "((${#COMPREPLY[@]} == 0)) || printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort\n";
-        ASSERT_EQ(runShellCommand("bash --norc --noprofile -c " + shellQuoted(script), output), 0)
-            << readFile(output);
-        EXPECT_EQ(readFile(output), completion.offered) << line << "<Tab>";
+        EXPECT_EQ(offeredFor(completion.words), completion.offered) << line << "<Tab>";
     }
+}
+
+// A command or a long option added to vql is offered too: the completion offers exactly the
+// commands and the long options --help lists.
+TEST(BashCompletion, OffersEveryCommandAndLongOptionOfTheHelp) {
+    if (!bashIsThere()) {
+        GTEST_SKIP() << "bash is not installed";
+    }
+    std::set<std::string> commands;
+    std::set<std::string> options;
+    bool inCommands = false;
+    std::istringstream help{std::string(helpText())};
+    for (std::string line; std::getline(help, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (line == "Commands:") {
+            inCommands = true;
+        } else if (first.empty()) {
+            inCommands = false;
+        } else if (inCommands) {
+            commands.insert(first);
+        } else if (line.starts_with(" ")) {
+            // The options column: "-n, --count=N" before the description.
+            std::istringstream column(line.substr(0, line.find("  ", line.find('-'))));
+            for (std::string option; column >> option;) {
+                if (option.starts_with("--")) {
+                    options.insert(option.substr(0, option.find_first_of(",=")));
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(commands.empty()) << helpText();
+    ASSERT_FALSE(options.empty()) << helpText();
+    const auto lines = [](const std::set<std::string>& words) {
+        std::string text;
+        for (const std::string& word : words) {
+            text += word + "\n";
+        }
+        return text;
+    };
+    EXPECT_EQ(offeredFor({"vql", ""}), lines(commands));
+    EXPECT_EQ(offeredFor({"vql", "--"}), lines(options));
 }
 
 }  // namespace
