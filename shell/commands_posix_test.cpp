@@ -39,7 +39,8 @@ void PrintTo(const RecordedCase& recorded, std::ostream* out) {
 std::string unescaped(const std::string& text) {
     std::string bytes;
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == 'n' || text[at + 1] == 'r')) {
+        if (text[at] == '\\' && at + 1 < text.size() &&
+            (text[at + 1] == 'n' || text[at + 1] == 'r')) {
             bytes += text[++at] == 'n' ? '\n' : '\r';
         } else {
             bytes += text[at];
@@ -159,7 +160,10 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"number", "5", "5"}, "", "UPPER must be greater than LOWER", 2},
         {{"number", "--", "-2", "-3"}, "", "UPPER must be greater than LOWER", 2},
         {{"number", "1", "2", "3"}, "", "extra operand '3'", 2},
-        {{"direction", "north"}, "", "invalid direction 'north' (relative, compass or compass8)", 2},
+        {{"direction", "north"},
+         "",
+         "invalid direction 'north' (relative, compass or compass8)",
+         2},
         {{"direction", "compass", "x"}, "", "extra operand 'x'", 2},
         {{"state", "x"}, "", "extra operand 'x'", 2},
         {{"flip"}, "", "unknown command 'flip'", 2},
@@ -197,7 +201,8 @@ TEST(Commands, UnseededRunsDiffer) {
 // Colours as in the dialogue, only on a terminal and only when wanted.
 TEST(Commands, ColourResultsOnlyOnATerminal) {
     const VqlRun coins = runVqlOnTerminal("", withArguments({"--seed", "1", "coin", "2"}));
-    EXPECT_EQ(coins.out, "\x1b[94mTails\nTails\n\x1b[92mYou got 0 heads\nYou got 2 tails\n\x1b[39m");
+    EXPECT_EQ(coins.out,
+              "\x1b[94mTails\nTails\n\x1b[92mYou got 0 heads\nYou got 2 tails\n\x1b[39m");
     const VqlRun state = runVqlOnTerminal("", withArguments({"--seed", "1", "state"}));
     EXPECT_EQ(state.out, "\x1b[92mVirginia\n\x1b[39m");
     VqlOptions noColour = withArguments({"--seed", "1", "state"});
@@ -251,6 +256,34 @@ TEST(Commands, PickFromTenMillionLines) {
         seen.insert(number);
     }
     EXPECT_EQ(seen.size(), 1000u) << "a thousand different lines";
+}
+
+// With --seed the dialogue starts from the seed, and neither the table nor the list picker
+// reseeds from the clocks: a whole session follows from the seed alone.
+TEST(SeededDialogue, FollowsFromTheSeedAlone) {
+    RandomSource random;
+    random.seed(77);
+    random.next();  // the table throws its first value away
+    std::string table;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            table += std::to_string(random.draw(1001)) + " ";
+        }
+        table += "\n";
+    }
+    const std::vector<std::string> words = {"a", "b", "c", "d", "e", "f", "g"};
+    const std::string picked = words[random.draw(words.size())];
+    std::string flips;
+    for (int flip = 0; flip < 5; ++flip) {
+        flips += random.draw(2) == 0 ? "Heads\n" : "Tails\n";
+    }
+
+    const VqlRun run = runVql("1\n0\n1000\n5\n5\n6\na b c d e f g done\n2\n5\n9\n",
+                              withArguments({"--seed", "77"}));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("table have?\n\n\n" + table + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the word done\n\n" + picked + "\n\n"), std::string::npos);
+    EXPECT_NE(run.out.find("times?\n\n" + flips + "You got"), std::string::npos);
 }
 
 }  // namespace

@@ -28,17 +28,9 @@ const option longOptions[] = {
     {"seed", required_argument, nullptr, seed},
     {nullptr, 0, nullptr, 0},
 };
-// The leading ':' tells a missing argument (':') from other complaints ('?').
-constexpr const char* shortOptions = ":hVn:r";
+constexpr const char* shortOptions = "hVn:r";
 
 constexpr auto longOptionCount = std::size(longOptions) - 1;
-
-std::string longName(int value) {
-    const auto found =
-        std::find_if(std::begin(longOptions), std::begin(longOptions) + longOptionCount,
-                     [value](const option& candidate) { return candidate.val == value; });
-    return std::string("--") + found->name;
-}
 
 // GNU getopt's complaint about a long option it refused without a value to say why:
 // unrecognized, or an abbreviation of more than one option. glibc and mingw-w64 leave both
@@ -58,28 +50,30 @@ std::string complaintAboutLongOption(std::string_view argument) {
     return "vql: unrecognized option '" + std::string(argument) + "'\n";
 }
 
-// GNU getopt's complaint about the argument just refused, from what getopt_long returned
-// and left in optopt: glibc and mingw-w64 set these alike, but word their own complaints
-// differently (and mingw-w64 names the program by its whole path), so the complaint is
-// made here. refused is the argument getopt_long has just stepped past, last the last one.
-std::string complaintAbout(int returned, const char* refused, const char* last) {
-    if (returned == ':') {
-        // Only the last argument can lack the argument that would follow it.
-        if (std::string_view(last).starts_with("--")) {
-            return "vql: option '" + longName(optopt) + "' requires an argument\n";
-        }
-        return std::string("vql: option requires an argument -- '") + static_cast<char>(optopt) +
-               "'\n";
-    }
+// GNU getopt's complaint about the argument just refused, from what getopt_long left in
+// optopt: glibc and mingw-w64 set it alike, but word their own complaints differently (and
+// mingw-w64 names the program by its whole path), and mingw-w64 returns ':' also for an
+// argument given to an option that takes none, so the complaint is made here from the option
+// itself. refused is the argument getopt_long has just stepped past, last the last one.
+std::string complaintAbout(const char* refused, const char* last) {
     if (optopt == 0) {
         return complaintAboutLongOption(refused);
     }
-    if (std::any_of(std::begin(longOptions), std::begin(longOptions) + longOptionCount,
-                    [](const option& candidate) { return candidate.val == optopt; })) {
-        // A known option refused: only a long one can have been given an argument.
-        return "vql: option '" + longName(optopt) + "' doesn't allow an argument\n";
+    const auto* const known =
+        std::find_if(std::begin(longOptions), std::begin(longOptions) + longOptionCount,
+                     [](const option& candidate) { return candidate.val == optopt; });
+    if (known == std::begin(longOptions) + longOptionCount) {
+        return std::string("vql: invalid option -- '") + static_cast<char>(optopt) + "'\n";
     }
-    return std::string("vql: invalid option -- '") + static_cast<char>(optopt) + "'\n";
+    if (known->has_arg == no_argument) {
+        // Only a long option can have been given an argument.
+        return "vql: option '--" + std::string(known->name) + "' doesn't allow an argument\n";
+    }
+    // Only the last argument can lack the argument that would follow it.
+    if (std::string_view(last).starts_with("--")) {
+        return "vql: option '--" + std::string(known->name) + "' requires an argument\n";
+    }
+    return std::string("vql: option requires an argument -- '") + static_cast<char>(optopt) + "'\n";
 }
 
 std::string similarCommandsText(std::string_view name) {
@@ -165,7 +159,7 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
             }
             default:
                 // The refused argument is the one getopt_long has just stepped past.
-                return refused(complaintAbout(returned, argv[optind - 1], argv[argc - 1]));
+                return refused(complaintAbout(argv[optind - 1], argv[argc - 1]));
         }
     }
 

@@ -196,7 +196,8 @@ case $mode in
             run_vql /dev/null "${args[@]}"
             wanted=$complaint
             ((wanted_status == 2)) && wanted+=$'\n'$hint
-            if [[ $(cat "$scratch/err") != "$wanted" || -s $scratch/out ]] || ((status != wanted_status)); then
+            # Standard error is the C runtime's, in text mode: its line ends are \r\n.
+            if [[ $(tr -d '\r' <"$scratch/err") != "$wanted" || -s $scratch/out ]] || ((status != wanted_status)); then
                 echo "FAIL vql $arguments: status $status, standard error:"
                 head -c 2000 "$scratch/err"
                 failures=$((failures + 1))
