@@ -80,6 +80,14 @@ if(CMAKE_CROSSCOMPILING)
       ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION} contents)
   set_tests_properties(WinePackage.Zip PROPERTIES
     ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
+  if(VQL_HARDENED)
+    # What the zip's vql.exe is protected by, read from its PE header and symbols.
+    add_test(NAME WindowsPackage.Hardening
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_package_test.sh
+        ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION} hardening)
+    set_tests_properties(WindowsPackage.Hardening PROPERTIES ENVIRONMENT
+      "VQL_OBJDUMP=${CMAKE_OBJDUMP};VQL_NM=${CMAKE_NM}")
+  endif()
   add_test(NAME WinePackage.Sound
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_package_test.sh
       ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION} sound)
