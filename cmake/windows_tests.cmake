@@ -65,6 +65,13 @@ if(CMAKE_CROSSCOMPILING)
     set_tests_properties(WineVql.${mode} PROPERTIES
       ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
   endforeach()
+  # vql.exe in a console of yellow on blue: wine makes a console only when it runs in a
+  # terminal, which the script gives it.
+  add_test(NAME WineConsole.Colours
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_console.sh $<TARGET_FILE:vql_tests>
+      VqlInAWindowsConsole.*)
+  set_tests_properties(WineConsole.Colours PROPERTIES
+    ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
   # The song as it is heard, recorded from a PulseAudio server of each test's own.
   foreach(case first-menu restart exit empty-song damaged-song)
     add_test(NAME WineSound.${case}

@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <utility>
 
@@ -100,8 +100,9 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     EXPECT_GT(seconds, 1.0) << describe(heard);
 }
 
-// lintian checks a package against Debian policy; neither errors nor warnings are allowed.
-TEST(Package, LintianReportsNoErrorOrWarning) {
+// lintian checks a package against Debian policy; nothing it reports is allowed, down to its
+// informational and pedantic remarks.
+TEST(Package, LintianReportsNothingDownToPedantic) {
     if (std::system("command -v lintian >/dev/null") != 0) {
         GTEST_SKIP() << "lintian is not installed (./dev test installs it)";
     }
@@ -113,7 +114,7 @@ TEST(Package, LintianReportsNoErrorOrWarning) {
     // the multiarch folder of a package built for /usr (./dev package, which runs lintian
     // with no exception), and cpack then adds an ldconfig call it does not need.
     const int status = runCommand(
-        "timeout 300 lintian --fail-on error,warning "
+        "timeout 300 lintian --info --pedantic --fail-on error,warning,info,pedantic "
         "--suppress-tags maintscript-calls-ldconfig '" +
             deb.string() + "'",
         report);
@@ -174,9 +175,8 @@ TEST(Package, HardeningCheckFindsEveryProtection) {
          {"Stack protected: yes", "Read-only relocations: yes", "Immediate binding: yes"}) {
         const std::size_t first = found.find(line);
         EXPECT_NE(first, std::string::npos) << line << "\n" << found;
-        EXPECT_NE(found.find(line, first + 1), std::string::npos)
-            << line << " (for both files)\n"
-            << found;
+        EXPECT_NE(found.find(line, first + 1), std::string::npos) << line << " (for both files)\n"
+                                                                  << found;
     }
 }
 

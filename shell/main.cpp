@@ -58,6 +58,7 @@ int main(int argc, char* argv[]) {
         }
         console.finish();
     } catch (const OutputError& error) {
+        console.restoreColoursWithoutWriting();
         std::fprintf(stderr, "vql: %s\n", error.what());
         status = EXIT_FAILURE;
     } catch (const std::bad_alloc&) {
