@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/terminal.h"
-#include "console/test_support.h"
+#include "testing/scripted_console.h"
 
 namespace {
 

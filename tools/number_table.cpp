@@ -69,7 +69,8 @@ void runNumberTable(ToolContext& context) {
     std::int32_t rows = 0;
     const auto notNegative = [](std::int32_t count) { return count >= 0; };
     console.printText("What is the minimum number for this table? (zero is default)\n");
-    console.readNumber(minimum);
+    // A minimum no maximum can exceed would leave the next question without an answer.
+    console.readNumber(minimum, [](std::int32_t value) { return value < INT32_MAX; });
     console.printText("What is the maximum number for this table? (100 is default)\n");
     console.readNumber(maximum, [minimum](std::int32_t value) { return minimum < value; });
     console.printText("How many colums should the table have?\n");

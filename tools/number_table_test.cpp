@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/test_support.h"
+#include "testing/scripted_dialogue.h"
 
 namespace {
 
@@ -79,15 +79,24 @@ TEST(NumberTable, RowsAcrossBatchEdgesKeepEveryCell) {
 }
 
 TEST(NumberTable, BadBoundsAndCountsAreAskedForAgain) {
-    // Maximum equal to and below the minimum, then negative column and row counts.
-    ScriptedDialogue dialogue("5\n5\n4\n6\n-1\n1\n-2\n1\n");
+    // A minimum no maximum can exceed, a maximum equal to and below the minimum, then
+    // negative column and row counts.
+    ScriptedDialogue dialogue("2147483647\n5\n5\n4\n6\n-1\n1\n-2\n1\n");
     runNumberTable(dialogue.context);
     const std::string message = "Bad input. Input again: \n";
     EXPECT_EQ(dialogue.text(),
-              "What is the minimum number for this table? (zero is default)\n"
-              "What is the maximum number for this table? (100 is default)\n" +
-                  message + message + "How many colums should the table have?\n" + message +
+              "What is the minimum number for this table? (zero is default)\n" + message +
+                  "What is the maximum number for this table? (100 is default)\n" + message +
+                  message + "How many colums should the table have?\n" + message +
                   "How many rows should the table have?\n" + message + "\n\n6 \n\n");
+}
+
+// The highest minimum that still leaves a maximum is taken as it is.
+TEST(NumberTable, MinimumJustBelowTheTopIsKept) {
+    ScriptedDialogue dialogue("2147483646\n2147483647\n1\n1\n");
+    runNumberTable(dialogue.context);
+    const std::string table = tableOf(dialogue);
+    EXPECT_TRUE(table == "\n\n2147483646 \n\n" || table == "\n\n2147483647 \n\n") << table;
 }
 
 // Draws rows x columns values with the table's rule from a source seeded like the tool's.

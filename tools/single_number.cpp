@@ -7,7 +7,8 @@ void runSingleNumber(ToolContext& context) {
     std::int32_t lower = 0;
     std::int32_t upper = 0;
     console.printText("Random number lower limit?\n");
-    console.readNumber(lower);
+    // A lower limit no upper limit can exceed would leave the next question without an answer.
+    console.readNumber(lower, [](std::int32_t value) { return value < INT32_MAX; });
     console.printText("Radnom number upper limit?\n");
     console.readNumber(upper, [lower](std::int32_t value) { return lower < value; });
 

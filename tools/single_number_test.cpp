@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/test_support.h"
+#include "testing/scripted_dialogue.h"
 
 namespace {
 
@@ -29,11 +29,25 @@ TEST(SingleNumber, AdjacentLimitsAlwaysGiveTheLowerOne) {
     }
 }
 
-TEST(SingleNumber, UpperLimitNotAboveLowerIsAskedForAgain) {
-    ScriptedDialogue dialogue("5\n5\n2\nx\n6\n");
-    runSingleNumber(dialogue.context);
+TEST(SingleNumber, LimitsThatLeaveNoNumberAreAskedForAgain) {
+    struct Case {
+        std::string input;
+        std::string text;
+    };
+    const std::string lowerPrompt = "Random number lower limit?\n";
+    const std::string upperPrompt = "Radnom number upper limit?\n";
     const std::string message = "Bad input. Input again: \n";
-    EXPECT_EQ(dialogue.text(), prompts + message + message + message + resultFor(5));
+    for (const Case& c : {
+             // Upper limits equal to and below the lower one, and not a number.
+             Case{"5\n5\n2\nx\n6\n", prompts + message + message + message + resultFor(5)},
+             // A lower limit no upper limit can exceed is asked for again, and only it.
+             Case{"2147483647\n2147483646\n2147483647\n",
+                  lowerPrompt + message + upperPrompt + resultFor(2147483646)},
+         }) {
+        ScriptedDialogue dialogue(c.input);
+        runSingleNumber(dialogue.context);
+        EXPECT_EQ(dialogue.text(), c.text) << c.input;
+    }
 }
 
 // The number the tool printed after the prompts, or nothing when the text is not the
