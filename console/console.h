@@ -39,8 +39,10 @@ class Console {
     void printText(std::string_view text);
     // Writes a number in decimal, with a leading '-' when negative and nothing else.
     void printText(std::int64_t number);
-    // Makes colour apply to the text written after this call. On screen the change is made
-    // lazily, just before the next visible character, and only if it changes anything.
+    // Makes colour apply to the text written after this call. The change is sent lazily, just
+    // before the next piece printed that has a visible character (all of that piece, leading
+    // whitespace too, gets the colour; pieces of only whitespace before it do not), and only
+    // if it differs from the colour shown.
     void setColour(ConsoleColour colour);
 
     // Reads a whole number into target, reporting bad input and retrying until an
