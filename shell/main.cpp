@@ -74,6 +74,7 @@ int main(int argc, char* argv[]) {
         }
         status = error.status;
     } catch (const OutputError& error) {
+        console.restoreColoursWithoutWriting();
         std::fprintf(stderr, "vql: %s\n", error.what());
         status = EXIT_FAILURE;
     } catch (const std::bad_alloc&) {
