@@ -69,11 +69,18 @@ class Console {
     bool readWordPieces(const WordPieceSink& take);
     // Removes one pending character, whatever it is; waits for input only if none is pending.
     void skipChar();
+    // Hands everything still to come on the input to take, in pieces as they lie in the input
+    // buffer, which joined in order make the rest of the input; returns once it has ended.
+    void readRest(const WordPieceSink& take);
 
     // Sends everything written so far.
     void flush();
-    // Leaves the terminal in its default colour and sends everything; call once at the end.
+    // Leaves the terminal or console in the colour found at start and sends everything; call
+    // once at the end. The colour comes back even when sending fails.
     void finish();
+    // After output has failed: brings back the colour found at start where that needs no
+    // writing (a Windows console's attributes).
+    void restoreColoursWithoutWriting();
 
     // The size of the input buffer, which is the most one read asks for, and of the output
     // buffer, which goes out whenever it fills.
@@ -92,6 +99,8 @@ class Console {
     void sendDirectly();
     // Switches colour past the buffer, which must have been sent.
     void switchColourDirectly(ConsoleColour colour);
+    // Brings back the colour found at start, straight to the output; on a signal or a stop.
+    void restoreColoursDirectly();
 
     InputSource& input_;
     OutputSink& output_;
