@@ -13,6 +13,7 @@
 
 #include "shell/options.h"
 #include "testing/audio_files.h"
+#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     const std::string raw = scratch.path() + "/out.raw";
     const VqlRun run =
         runTyped(start.string(), {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw},
-                 {{3.0, "9\n"}}, (root / "usr/bin/vql").string());
+                 {{3.0, typedExit()}}, (root / "usr/bin/vql").string());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     // The bundled song lasts longer than the run, so it is heard until vql ends; a busy
