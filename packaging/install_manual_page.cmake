@@ -9,9 +9,12 @@ cmake_path(ABSOLUTE_PATH VQL_DATADIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
 cmake_path(ABSOLUTE_PATH VQL_MANDIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
   OUTPUT_VARIABLE manual_directory)
 set(VQL_INSTALLED_SONG "${data_directory}/vql/Song.mp3")
+set(VQL_INSTALLED_COMPLETION "${data_directory}/bash-completion/completions/vql")
 # In the page, a backslash and a minus sign are written as troff escapes.
-string(REPLACE "\\" "\\e" VQL_INSTALLED_SONG "${VQL_INSTALLED_SONG}")
-string(REPLACE "-" "\\-" VQL_INSTALLED_SONG "${VQL_INSTALLED_SONG}")
+foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION)
+  string(REPLACE "\\" "\\e" ${path} "${${path}}")
+  string(REPLACE "-" "\\-" ${path} "${${path}}")
+endforeach()
 
 set(page "$ENV{DESTDIR}${manual_directory}/man1/vql.1")
 message(STATUS "Installing: ${page}.gz")

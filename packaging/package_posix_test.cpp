@@ -58,35 +58,44 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// The path of the installed song's entry in the source of a manual page: the one file of
-// FILES other than the current directory's, with troff's escapes undone.
-std::string installedSongIn(const std::string& page) {
+// The paths of the entries of FILES in the source of a manual page, in order, with troff's
+// escapes undone.
+std::vector<std::string> filesIn(const std::string& page) {
+    std::vector<std::string> paths;
     const std::size_t filesStart = page.find(".SH FILES\n");
     if (filesStart == std::string::npos) {
-        return "";
+        return paths;
     }
-    const std::string files = page.substr(filesStart);
+    const std::string files =
+        page.substr(filesStart, page.find("\n.SH ", filesStart + 1) - filesStart);
     const std::string marker = ".TP\n.I ";
-    const std::size_t second = files.find(marker, files.find(marker) + 1);
-    if (second == std::string::npos) {
-        return "";
-    }
-    const std::size_t start = second + marker.size();
-    std::string entry = files.substr(start, files.find('\n', start) - start);
-    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
-        entry = entry.substr(1, entry.size() - 2);
-    }
-    std::string path;
-    for (std::size_t i = 0; i < entry.size(); ++i) {
-        if (entry[i] == '\\' && i + 1 < entry.size() &&
-            (entry[i + 1] == '-' || entry[i + 1] == 'e')) {
-            path += entry[i + 1] == 'e' ? '\\' : '-';
-            ++i;
-        } else {
-            path += entry[i];
+    for (std::size_t at = files.find(marker); at != std::string::npos;
+         at = files.find(marker, at + 1)) {
+        const std::size_t start = at + marker.size();
+        std::string entry = files.substr(start, files.find('\n', start) - start);
+        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
+            entry = entry.substr(1, entry.size() - 2);
         }
+        std::string path;
+        for (std::size_t i = 0; i < entry.size(); ++i) {
+            if (entry[i] == '\\' && i + 1 < entry.size() &&
+                (entry[i + 1] == '-' || entry[i + 1] == 'e')) {
+                path += entry[i + 1] == 'e' ? '\\' : '-';
+                ++i;
+            } else {
+                path += entry[i];
+            }
+        }
+        paths.push_back(path);
     }
-    return path;
+    return paths;
+}
+
+// The path of the installed song's entry in the source of a manual page: the one file of
+// FILES after the current directory's.
+std::string installedSongIn(const std::string& page) {
+    const std::vector<std::string> files = filesIn(page);
+    return files.size() < 2 ? "" : files[1];
 }
 
 // The package is built from this build tree, unpacked as dpkg would install it, and the
@@ -247,10 +256,16 @@ TEST(Install, TheManualPagesSongIsWhereThePrefixPutsIt) {
         << readFile(log);
     const std::string page = scratch.path() + "/vql.1";
     ASSERT_EQ(runCommand("zcat '" + (prefix / "share/man/man1/vql.1.gz").string() + "'", page), 0);
-    // The song's absolute path in the prefix installed into, not the configured one.
-    const fs::path song = installedSongIn(readFile(page));
-    EXPECT_EQ(song, prefix / "share/vql/Song.mp3") << readFile(page);
-    EXPECT_TRUE(fs::is_regular_file(song)) << song;
+    // The song's absolute path in the prefix installed into, not the configured one; and
+    // every other installed file the page names is there too.
+    EXPECT_EQ(installedSongIn(readFile(page)), (prefix / "share/vql/Song.mp3").string())
+        << readFile(page);
+    for (const fs::path file : filesIn(readFile(page))) {
+        if (file.is_absolute()) {
+            EXPECT_TRUE(fs::is_regular_file(file)) << file;
+            EXPECT_EQ(file.lexically_relative(prefix).begin()->string(), "share") << file;
+        }
+    }
 }
 
 // The words of an entry's tag line in a manual page's source, as the reader sees them:

@@ -30,7 +30,10 @@ else()
   # time for the prefix installed into (packaging/install_manual_page.cmake). Then the
   # machine-readable copyright and the changelog, compressed as Debian packages carry it.
   set(VQL_INSTALLED_SONG ${CMAKE_INSTALL_FULL_DATADIR}/vql/Song.mp3)
-  string(REPLACE "-" "\\-" VQL_INSTALLED_SONG "${VQL_INSTALLED_SONG}")
+  set(VQL_INSTALLED_COMPLETION ${CMAKE_INSTALL_FULL_DATADIR}/bash-completion/completions/vql)
+  foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION)
+    string(REPLACE "-" "\\-" ${path} "${${path}}")
+  endforeach()
   configure_file(doc/vql.1.in doc/vql.1 @ONLY)
   install(CODE "
     set(VQL_PAGE_SOURCE [[${CMAKE_CURRENT_SOURCE_DIR}/doc/vql.1.in]])
