@@ -18,7 +18,6 @@ endforeach()
 
 set(page "$ENV{DESTDIR}${manual_directory}/man1/vql.1")
 message(STATUS "Installing: ${page}.gz")
-file(MAKE_DIRECTORY "$ENV{DESTDIR}${manual_directory}/man1")
 configure_file("${VQL_PAGE_SOURCE}" "${page}" @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # -n: neither the name nor the time goes into the file, so it is the same at every install.

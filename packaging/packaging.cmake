@@ -3,6 +3,10 @@
 # vql-VERSION-windows-x86_64.zip. Elsewhere: the GNU directories and the Debian package.
 
 set(CPACK_PACKAGE_NAME vql)
+# Folders the installation makes are rwxr-xr-x whatever the umask, as Debian wants them and
+# so that the packages are the same bytes under any umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -29,6 +33,8 @@ else()
   # tree names the configured prefix's song, and the installed one is written at install
   # time for the prefix installed into (packaging/install_manual_page.cmake). Then the
   # machine-readable copyright and the changelog, compressed as Debian packages carry it.
+  # The manual page's folder is made as the others are; the page is written into it below.
+  install(DIRECTORY DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(VQL_INSTALLED_SONG ${CMAKE_INSTALL_FULL_DATADIR}/vql/Song.mp3)
   set(VQL_INSTALLED_COMPLETION ${CMAKE_INSTALL_FULL_DATADIR}/bash-completion/completions/vql)
   foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION)
