@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <span>
+#include <string>
 
 #include "console/colour_back_ends.h"
 #include "console/signals.h"
@@ -56,7 +57,7 @@ int runProgram(int argc, char* argv[]) {
         }
         console.finish();
     } catch (const OutputError& error) {
-        std::fprintf(stderr, "vql: %s\n", error.what());
+        writeStandardErrorDirectly(std::string("vql: ") + error.what() + "\n");
         status = EXIT_FAILURE;
     } catch (const std::bad_alloc&) {
         status = reportOutOfMemory(console);
