@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/terminal.h"
-#include "console/test_support.h"
+#include "testing/scripted_console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/test_support.h"
+#include "testing/scripted_console.h"
 
 namespace {
 

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/options.h"
-#include "sound/audio_test_support.h"
+#include "testing/audio_files.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -40,6 +42,49 @@ fs::path buildDeb(const std::string& dir) {
         }
     }
     return deb;
+}
+
+// The lines of text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The path of the installed song's entry in the source of a manual page: the one file of
+// FILES other than the current directory's, with troff's escapes undone.
+std::string installedSongIn(const std::string& page) {
+    const std::size_t filesStart = page.find(".SH FILES\n");
+    if (filesStart == std::string::npos) {
+        return "";
+    }
+    const std::string files = page.substr(filesStart);
+    const std::string marker = ".TP\n.I ";
+    const std::size_t second = files.find(marker, files.find(marker) + 1);
+    if (second == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = second + marker.size();
+    std::string entry = files.substr(start, files.find('\n', start) - start);
+    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
+        entry = entry.substr(1, entry.size() - 2);
+    }
+    std::string path;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        if (entry[i] == '\\' && i + 1 < entry.size() &&
+            (entry[i + 1] == '-' || entry[i + 1] == 'e')) {
+            path += entry[i + 1] == 'e' ? '\\' : '-';
+            ++i;
+        } else {
+            path += entry[i];
+        }
+    }
+    return path;
 }
 
 // The package is built from this build tree, unpacked as dpkg would install it, and the
@@ -80,6 +125,12 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
         runCommand("zcat '" + (root / "usr/share/doc/vql/changelog.gz").string() + "'", changes),
         0);
     EXPECT_TRUE(readFile(changes).starts_with("vql (" VQL_TEST_VERSION ") ")) << readFile(changes);
+    // The manual page names the song where the package puts it, whatever prefix this build
+    // tree was configured for.
+    const std::string page = scratch.path() + "/vql.1";
+    ASSERT_EQ(runCommand("zcat '" + (root / "usr/share/man/man1/vql.1.gz").string() + "'", page),
+              0);
+    EXPECT_EQ(installedSongIn(readFile(page)), "/usr/share/vql/Song.mp3");
 
     const fs::path start = fs::path(scratch.path()) / "start";
     fs::create_directory(start);
@@ -119,10 +170,11 @@ TEST(Package, LintianReportsNoErrorOrWarning) {
     EXPECT_EQ(status, 0) << readFile(report);
 }
 
-// Installed into any prefix, the manual page names a song that is there.
+// Installed into any prefix, the manual page names the song that is there, by its absolute
+// path.
 TEST(Install, TheManualPagesSongIsWhereThePrefixPutsIt) {
     const ScratchDirectory scratch;
-    const fs::path prefix = fs::path(scratch.path()) / "some prefix";
+    const fs::path prefix = fs::path(scratch.path()) / "my-prefix here";
     const std::string log = scratch.path() + "/log";
     ASSERT_EQ(runCommand("timeout 120 '" VQL_TEST_CMAKE "' --install '" VQL_TEST_BUILD_DIR
                          "' --prefix '" +
@@ -132,18 +184,10 @@ TEST(Install, TheManualPagesSongIsWhereThePrefixPutsIt) {
         << readFile(log);
     const std::string page = scratch.path() + "/vql.1";
     ASSERT_EQ(runCommand("zcat '" + (prefix / "share/man/man1/vql.1.gz").string() + "'", page), 0);
-    const std::string source = readFile(page);
-
-    // The installed song's entry: the one file of FILES other than the current directory's.
-    const std::string files = source.substr(source.find(".SH FILES\n"));
-    const std::string marker = ".TP\n.I ";
-    const std::size_t second = files.find(marker, files.find(marker) + 1);
-    ASSERT_NE(second, std::string::npos) << files;
-    const std::size_t start = second + marker.size();
-    const fs::path song = files.substr(start, files.find('\n', start) - start);
-    ASSERT_EQ(song.filename(), "Song.mp3") << files;
-    const fs::path found = song.is_absolute() ? song : prefix / "bin" / song;
-    EXPECT_TRUE(fs::is_regular_file(found)) << found;
+    // The song's absolute path in the prefix installed into, not the configured one.
+    const fs::path song = installedSongIn(readFile(page));
+    EXPECT_EQ(song, prefix / "share/vql/Song.mp3") << readFile(page);
+    EXPECT_TRUE(fs::is_regular_file(song)) << song;
 }
 
 // groff reports every problem it meets in the page when asked with -ww.
@@ -165,6 +209,46 @@ TEST(Manual, RendersWithoutAWarningAndNamesEveryOption) {
     for (const auto& [option, entry] : options) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         EXPECT_NE(source.find(std::string(".TP\n") + entry), std::string::npos) << entry;
+    }
+}
+
+// The lines of text without the spaces they start with.
+std::vector<std::string> unindentedLinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(text)) {
+        lines.push_back(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+    }
+    return lines;
+}
+
+// The menu in the manual and in the Windows README.txt is the menu vql prints: the lines
+// from "Please select" on, as vql prints them at start, are lines of the rendered page and of
+// the README in the same order, one after another.
+TEST(Manual, ShowsTheMenuAsVqlPrintsIt) {
+    // No input: vql prints the banner and the menu, finds the input ended and exits.
+    VqlOptions options;
+    options.arguments = {"--no-music"};
+    const VqlRun run = runVql("", options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::size_t menuStart = run.out.find("Please select\n");
+    ASSERT_NE(menuStart, std::string::npos) << run.out;
+    const std::vector<std::string> menu = linesOf(run.out.substr(menuStart));
+    ASSERT_GT(menu.size(), 2U) << run.out;
+
+    const ScratchDirectory scratch;
+    const std::string rendered = scratch.path() + "/vql.txt";
+    ASSERT_EQ(
+        runCommand("groff -man -Tascii -P-c -P-b -P-o -P-u '" VQL_TEST_BUILD_DIR "/doc/vql.1'",
+                   rendered),
+        0)
+        << readFile(rendered);
+    for (const std::string& document :
+         {rendered, std::string(VQL_SOURCE_DIR "/packaging/windows_readme.txt.in")}) {
+        const std::vector<std::string> lines = unindentedLinesOf(readFile(document));
+        EXPECT_NE(std::search(lines.begin(), lines.end(), menu.begin(), menu.end()), lines.end())
+            << "the menu as vql prints it:\n"
+            << run.out.substr(menuStart) << "is not in " << document << ":\n"
+            << readFile(document);
     }
 }
 

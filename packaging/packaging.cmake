@@ -22,22 +22,28 @@ else()
   install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-  # The manual page, with this build's version and the installed song's path from the
-  # program's directory (so it is right in whatever prefix it is installed into), the
-  # machine-readable copyright and the changelog, compressed as Debian packages carry them.
+  # The manual page, with this build's version and the song's path: the copy in the build
+  # tree names the configured prefix's song, and the installed one is written at install
+  # time for the prefix installed into (packaging/install_manual_page.cmake). Then the
+  # machine-readable copyright and the changelog, compressed as Debian packages carry it.
+  set(VQL_INSTALLED_SONG ${CMAKE_INSTALL_FULL_DATADIR}/vql/Song.mp3)
+  string(REPLACE "-" "\\-" VQL_INSTALLED_SONG "${VQL_INSTALLED_SONG}")
   configure_file(doc/vql.1.in doc/vql.1 @ONLY)
+  install(CODE "
+    set(VQL_PAGE_SOURCE [[${CMAKE_CURRENT_SOURCE_DIR}/doc/vql.1.in]])
+    set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+    set(VQL_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
+    set(VQL_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
+    include([[${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_manual_page.cmake]])")
   configure_file(packaging/copyright.in doc/copyright @ONLY)
   configure_file(packaging/changelog.in doc/changelog @ONLY)
-  foreach(file vql.1 changelog)
-    add_custom_command(
-      OUTPUT doc/${file}.gz
-      COMMAND gzip -9 -n -c doc/${file} > doc/${file}.gz
-      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/${file}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      VERBATIM)
-  endforeach()
-  add_custom_target(vql_docs ALL DEPENDS doc/vql.1.gz doc/changelog.gz)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/vql.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_command(
+    OUTPUT doc/changelog.gz
+    COMMAND gzip -9 -n -c doc/changelog > doc/changelog.gz
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    VERBATIM)
+  add_custom_target(vql_docs ALL DEPENDS doc/changelog.gz)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

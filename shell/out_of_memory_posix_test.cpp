@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "console/test_support.h"
 #include "shell/shell.h"
+#include "testing/scripted_console.h"
 #include "testing/test_process.h"
 
 namespace {

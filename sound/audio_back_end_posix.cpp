@@ -15,31 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Stands in for a module that cannot be loaded: plays nothing, opens nothing.
-class SilentAudioBackEnd final : public AudioBackEnd {
-  public:
-    void start(int, int) override {}
-    void close() override {}
-    AudioStream* openStream(const char*) override { return nullptr; }
-    int playStream(AudioStream*, bool) override { return -1; }
-    void stopStream(AudioStream*) override {}
-    void rewindStream(AudioStream*) override {}
-    AudioModule* loadModule(const char*) override { return nullptr; }
-    void playModule(AudioModule*) override {}
-    void setModulePaused(AudioModule*, bool) override {}
-    bool isModulePlaying(AudioModule*) override { return false; }
-    void stopModule(AudioModule*) override {}
-    void setModuleVolume(AudioModule*, int) override {}
-    AudioSample* loadSample(const char*) override { return nullptr; }
-    int playSample(AudioSample*, bool) override { return -1; }
-    void setChannelPaused(int, bool) override {}
-    bool isChannelPlaying(int) override { return false; }
-    void stopChannel(int) override {}
-    void rewindChannel(int) override {}
-    void setChannelVolume(int, int) override {}
-    void setChannelPan(int, int) override {}
-    void setChannelFrequency(int, int) override {}
-};
+// Stands in for a back end that cannot be loaded: every call is the interface's own, which
+// plays nothing and opens nothing.
+class SilentAudioBackEnd final : public AudioBackEnd {};
 
 // The loader keeps the message of a failed dlopen or dlsym in memory of the calling thread
 // until dlerror has been called twice; freed now, the audio thread holds nothing of it.
@@ -48,16 +26,16 @@ void forgetLoaderError() {
     dlerror();
 }
 
-// The module's back end, or null when the file is missing or cannot be loaded. The module
-// is never closed.
-AudioBackEnd* loadModule(const fs::path& path) {
+// The back end in the shared library at path, or null when the file is missing or cannot be
+// loaded. The library is never closed.
+AudioBackEnd* loadBackEndLibrary(const fs::path& path) {
     // Every symbol is bound now, so a library that does not fit fails here and not later.
-    void* const module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
+    void* const library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
         forgetLoaderError();
         return nullptr;
     }
-    const auto entry = reinterpret_cast<SdlAudioModuleEntry>(dlsym(module, sdlAudioModuleEntry));
+    const auto entry = reinterpret_cast<SdlAudioModuleEntry>(dlsym(library, sdlAudioModuleEntry));
     if (entry == nullptr) {
         forgetLoaderError();
         return nullptr;
@@ -72,7 +50,7 @@ AudioBackEnd* loadSdlBackEnd() {
     }
     // Next to the program in the build tree; in the library folder once installed.
     for (const fs::path& folder : {programFolder, programFolder / VQL_AUDIO_MODULE_FROM_PROGRAM}) {
-        if (AudioBackEnd* const backEnd = loadModule(folder / sdlAudioModuleName)) {
+        if (AudioBackEnd* const backEnd = loadBackEndLibrary(folder / sdlAudioModuleName)) {
             return backEnd;
         }
     }

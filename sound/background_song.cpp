@@ -10,19 +10,6 @@
 
 namespace fs = std::filesystem;
 
-fs::path findSong(const std::vector<fs::path>& candidates) {
-    for (const fs::path& candidate : candidates) {
-        std::error_code error;
-        const fs::file_status status = fs::status(candidate, error);
-        if (!fs::exists(status)) {
-            continue;
-        }
-        // Whatever it is, the first song that exists is the one.
-        return fs::is_regular_file(status) ? candidate : fs::path();
-    }
-    return {};
-}
-
 // The player
 
 SongPlayer::SongPlayer(AudioBackEnd& backEnd, std::string fileName)

@@ -12,11 +12,6 @@
 #include "sound/audio_thread.h"
 #include "sound/sound.h"
 
-// The song file among candidates (songCandidates() for the program): the first that exists,
-// when it is a regular file. Empty when none exists or when the first that does is something
-// else (a FIFO would make the open wait for a writer, a device might never end).
-std::filesystem::path findSong(const std::vector<std::filesystem::path>& candidates);
-
 // What is done with the song, on the one thread that owns the audio library.
 class SongPlayer {
   public:

@@ -16,8 +16,8 @@
 #include <functional>
 #include <random>
 
-#include "sound/audio_test_support.h"
 #include "sound/background_song.h"
+#include "testing/audio_files.h"
 #include "testing/test_process.h"
 
 namespace {

@@ -7,20 +7,17 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "sound/recording_audio_back_end.h"
-#include "tools/test_support.h"
+#include "testing/fixed_clocks.h"
+#include "testing/recording_audio_back_end.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
 // A recording back end whose sounds last 2.5 s on a clock the test moves, and the calls
@@ -95,50 +92,6 @@ TEST(SongPlayer, ClosingBeforeTheFirstMenuStartsNothing) {
     player.close();
     player.keepPlaying();
     EXPECT_EQ(audio.take(), Calls{});
-}
-
-// Where the song is looked for: the first candidate that exists decides.
-TEST(FindSong, TheFirstThatExistsIsTheSongIfItIsARegularFile) {
-    const fs::path folder =
-        fs::temp_directory_path() /
-        ("vql-find-song-" +
-         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(folder / "directory");
-    const fs::path first = folder / "first.mp3";
-    const fs::path second = folder / "second.mp3";
-    const fs::path empty = folder / "empty.mp3";
-    std::ofstream(first) << "first";
-    std::ofstream(second) << "second";
-    std::ofstream{empty};
-    const fs::path missing = folder / "missing.mp3";
-    const fs::path directory = folder / "directory";
-
-    struct Case {
-        std::vector<fs::path> candidates;
-        fs::path song;
-    };
-    const Case cases[] = {
-        {{}, {}},
-        {{missing}, {}},
-        {{first, second}, first},
-        {{missing, second, first}, second},
-        // An empty file is a file: it is chosen, and then plays nothing.
-        {{empty, first}, empty},
-        // Something that is not a file hides the songs after it.
-        {{directory, first}, {}},
-        {{missing, directory, first}, {}},
-#ifndef _WIN32
-        {{"/dev/null", first}, {}},
-#endif
-    };
-    for (const Case& c : cases) {
-        std::string names;
-        for (const fs::path& candidate : c.candidates) {
-            names += candidate.filename().string() + " ";
-        }
-        EXPECT_EQ(findSong(c.candidates), c.song) << names;
-    }
-    fs::remove_all(folder);
 }
 
 // Long enough for the audio thread to do anything asked of it here, however busy the

@@ -143,24 +143,6 @@ void MciAudioBackEnd::rewindStream(AudioStream* stream) {
     }
 }
 
-// Modules: Windows has no decoder for them.
-
-AudioModule* MciAudioBackEnd::loadModule(const char*) {
-    return nullptr;
-}
-
-void MciAudioBackEnd::playModule(AudioModule*) {}
-
-void MciAudioBackEnd::setModulePaused(AudioModule*, bool) {}
-
-bool MciAudioBackEnd::isModulePlaying(AudioModule*) {
-    return false;
-}
-
-void MciAudioBackEnd::stopModule(AudioModule*) {}
-
-void MciAudioBackEnd::setModuleVolume(AudioModule*, int) {}
-
 // Samples
 
 AudioSample* MciAudioBackEnd::loadSample(const char* fileName) {
@@ -259,5 +241,3 @@ void MciAudioBackEnd::setChannelPan(int channel, int pan) {
     setAudio(*device, "left volume", device->left, sides.left);
     setAudio(*device, "right volume", device->right, sides.right);
 }
-
-void MciAudioBackEnd::setChannelFrequency(int, int) {}

@@ -31,7 +31,8 @@ class MciCommands {
 // - pan 0..255 becomes the left and right volumes 0..1000: at 128 both full, towards 0 the
 //   right fades to silence, towards 255 the left. Streams can be panned too.
 // - frequency is ignored: MCI knows only a speed relative to the file's own rate.
-// - modules cannot be played: Windows has no decoder for them, so loadModule fails.
+// - modules cannot be played: Windows has no decoder for them, so the module calls are the
+//   interface's own, and loadModule fails.
 // - a start "paused" leaves the device at its beginning without playing it.
 // - close closes every device still open.
 // Failures of MCI (no device, an unplayable file) are silent, as the interface asks. A
@@ -48,13 +49,6 @@ class MciAudioBackEnd final : public AudioBackEnd {
     void stopStream(AudioStream* stream) override;
     void rewindStream(AudioStream* stream) override;
 
-    AudioModule* loadModule(const char* fileName) override;
-    void playModule(AudioModule* module) override;
-    void setModulePaused(AudioModule* module, bool paused) override;
-    bool isModulePlaying(AudioModule* module) override;
-    void stopModule(AudioModule* module) override;
-    void setModuleVolume(AudioModule* module, int volume) override;
-
     AudioSample* loadSample(const char* fileName) override;
     int playSample(AudioSample* sample, bool paused) override;
 
@@ -64,7 +58,6 @@ class MciAudioBackEnd final : public AudioBackEnd {
     void rewindChannel(int channel) override;
     void setChannelVolume(int channel, int volume) override;
     void setChannelPan(int channel, int pan) override;
-    void setChannelFrequency(int channel, int frequency) override;
 
   private:
     // One open MCI device.

@@ -372,8 +372,6 @@ void SdlAudioBackEnd::setChannelPan(int channel, int pan) {
     pans[slot] = std::clamp(pan, 0, 255);
 }
 
-void SdlAudioBackEnd::setChannelFrequency(int, int) {}
-
 AudioBackEnd* vqlSdlAudioBackEnd() {
     // Never destroyed: the mixer thread may still be running while the process exits.
     static SdlAudioBackEnd* const backEnd = new SdlAudioBackEnd;

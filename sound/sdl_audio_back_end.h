@@ -55,7 +55,6 @@ class SdlAudioBackEnd final : public AudioBackEnd {
     void rewindChannel(int channel) override;
     void setChannelVolume(int channel, int volume) override;
     void setChannelPan(int channel, int pan) override;
-    void setChannelFrequency(int channel, int frequency) override;
 
   private:
     static constexpr int maxChannels = 32;

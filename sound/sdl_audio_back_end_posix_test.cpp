@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "sound/audio_back_end_behaviour_test.h"
-#include "sound/audio_test_support.h"
 #include "sound/sdl_audio_back_end.h"
 #include "sound/sound.h"
+#include "testing/audio_files.h"
 #include "testing/test_process.h"
 
 namespace {

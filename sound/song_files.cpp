@@ -1,9 +1,12 @@
 #include "sound/song_files.h"
 
+#include <system_error>
+
 #include "sound/executable_directory.h"
 
-std::vector<std::filesystem::path> songCandidates() {
-    namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+std::vector<fs::path> songCandidates() {
     std::vector<fs::path> candidates = {"Song.mp3"};
     const fs::path directory = executableDirectory();
     if (directory.empty()) {
@@ -19,4 +22,17 @@ std::vector<std::filesystem::path> songCandidates() {
     }
 #endif
     return candidates;
+}
+
+fs::path findSong(const std::vector<fs::path>& candidates) {
+    for (const fs::path& candidate : candidates) {
+        std::error_code error;
+        const fs::file_status status = fs::status(candidate, error);
+        if (!fs::exists(status)) {
+            continue;
+        }
+        // Whatever it is, the first song that exists is the one.
+        return fs::is_regular_file(status) ? candidate : fs::path();
+    }
+    return {};
 }

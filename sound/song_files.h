@@ -9,3 +9,8 @@
 // development build on POSIX systems, for the executable in its build directory, the one in
 // the source's assets/.
 std::vector<std::filesystem::path> songCandidates();
+
+// The song file among candidates (songCandidates() for the program): the first that exists,
+// when it is a regular file. Empty when none exists or when the first that does is something
+// else (a FIFO would make the open wait for a writer, a device might never end).
+std::filesystem::path findSong(const std::vector<std::filesystem::path>& candidates);

@@ -7,12 +7,6 @@ constexpr int channelCount = 32;
 
 }  // namespace
 
-SoundSystem& processSoundSystem() {
-    // Never destroyed: the mixer thread may still be running while the process exits.
-    static SoundSystem* const system = new SoundSystem{platformAudioBackEnd()};
-    return *system;
-}
-
 Sound::Sound(SoundSystem& system) : audio(system.backEnd) {
     if (!system.audioStarted) {
         audio.start(mixRate, channelCount);
@@ -21,40 +15,72 @@ Sound::Sound(SoundSystem& system) : audio(system.backEnd) {
     }
 }
 
-// Streams
+// Streams and samples
 
-StreamSound::StreamSound(SoundSystem& system) : Sound(system) {}
+ChannelSound::ChannelSound(SoundSystem& system, AttributeOrder order)
+    : Sound(system), order_(order) {}
 
-bool StreamSound::load(const char* fileName) {
-    handle = audio.openStream(fileName);
-    return handle != nullptr;
-}
-
-void StreamSound::play() {
+void ChannelSound::play() {
     if (pan == -1 && volume == -1 && frequency == -1) {
-        channel = audio.playStream(handle, false);
+        channel = startChannel(false);
         return;
     }
     // Start paused so the attributes are in place before anything is heard.
-    channel = audio.playStream(handle, true);
+    channel = startChannel(true);
+    const auto applyVolume = [this] {
+        if (volume != -1) {
+            audio.setChannelVolume(channel, volume);
+        }
+    };
+    const auto applyFrequency = [this] {
+        if (frequency != -1) {
+            audio.setChannelFrequency(channel, frequency);
+        }
+    };
     if (pan != -1) {
         audio.setChannelPan(channel, pan);
     }
-    if (volume != -1) {
-        audio.setChannelVolume(channel, volume);
-    }
-    if (frequency != -1) {
-        audio.setChannelFrequency(channel, frequency);
+    // Why the two kinds differ: see AttributeOrder.
+    if (order_ == AttributeOrder::PanVolumeFrequency) {
+        applyVolume();
+        applyFrequency();
+    } else {
+        applyFrequency();
+        applyVolume();
     }
     audio.setChannelPaused(channel, false);
 }
 
-void StreamSound::setPaused(bool paused) {
+void ChannelSound::setPaused(bool paused) {
     audio.setChannelPaused(channel, paused);
 }
 
-bool StreamSound::isPlaying() {
+bool ChannelSound::isPlaying() {
     return audio.isChannelPlaying(channel);
+}
+
+void ChannelSound::restart() {
+    if (isPlaying()) {
+        rewind();
+    } else {
+        stop();
+        play();
+    }
+}
+
+void ChannelSound::setVolume(std::int32_t v) {
+    volume = v;
+    if (isPlaying()) {
+        audio.setChannelVolume(channel, v);
+    }
+}
+
+StreamSound::StreamSound(SoundSystem& system)
+    : ChannelSound(system, AttributeOrder::PanVolumeFrequency) {}
+
+bool StreamSound::load(const char* fileName) {
+    handle = audio.openStream(fileName);
+    return handle != nullptr;
 }
 
 void StreamSound::stop() {
@@ -62,20 +88,33 @@ void StreamSound::stop() {
     channel = -1;
 }
 
-void StreamSound::restart() {
-    if (isPlaying()) {
-        audio.rewindStream(handle);
-    } else {
-        stop();
-        play();
-    }
+std::int32_t StreamSound::startChannel(bool paused) {
+    return audio.playStream(handle, paused);
 }
 
-void StreamSound::setVolume(std::int32_t v) {
-    volume = v;
-    if (isPlaying()) {
-        audio.setChannelVolume(channel, v);
-    }
+void StreamSound::rewind() {
+    audio.rewindStream(handle);
+}
+
+SampleSound::SampleSound(SoundSystem& system)
+    : ChannelSound(system, AttributeOrder::PanFrequencyVolume) {}
+
+bool SampleSound::load(const char* fileName) {
+    handle = audio.loadSample(fileName);
+    return handle != nullptr;
+}
+
+void SampleSound::stop() {
+    audio.stopChannel(channel);
+    channel = -1;
+}
+
+std::int32_t SampleSound::startChannel(bool paused) {
+    return audio.playSample(handle, paused);
+}
+
+void SampleSound::rewind() {
+    audio.rewindChannel(channel);
 }
 
 // Modules
@@ -115,62 +154,5 @@ void ModuleSound::setVolume(std::int32_t v) {
     volume = v;
     if (isPlaying()) {
         audio.setModuleVolume(handle, v);
-    }
-}
-
-// Samples
-
-SampleSound::SampleSound(SoundSystem& system) : Sound(system) {}
-
-bool SampleSound::load(const char* fileName) {
-    handle = audio.loadSample(fileName);
-    return handle != nullptr;
-}
-
-void SampleSound::play() {
-    if (pan == -1 && volume == -1 && frequency == -1) {
-        channel = audio.playSample(handle, false);
-        return;
-    }
-    // Start paused so the attributes are in place before anything is heard.
-    channel = audio.playSample(handle, true);
-    if (pan != -1) {
-        audio.setChannelPan(channel, pan);
-    }
-    if (frequency != -1) {
-        audio.setChannelFrequency(channel, frequency);
-    }
-    if (volume != -1) {
-        audio.setChannelVolume(channel, volume);
-    }
-    audio.setChannelPaused(channel, false);
-}
-
-void SampleSound::setPaused(bool paused) {
-    audio.setChannelPaused(channel, paused);
-}
-
-bool SampleSound::isPlaying() {
-    return audio.isChannelPlaying(channel);
-}
-
-void SampleSound::stop() {
-    audio.stopChannel(channel);
-    channel = -1;
-}
-
-void SampleSound::restart() {
-    if (isPlaying()) {
-        audio.rewindChannel(channel);
-    } else {
-        stop();
-        play();
-    }
-}
-
-void SampleSound::setVolume(std::int32_t v) {
-    volume = v;
-    if (isPlaying()) {
-        audio.setChannelVolume(channel, v);
     }
 }

@@ -11,10 +11,6 @@ struct SoundSystem {
     bool audioStarted = false;
 };
 
-// The process's sound system over the platform's back end; the first call loads the audio
-// library. Never destroyed, so nothing touches the library while the process exits.
-SoundSystem& processSoundSystem();
-
 // One sound file and the ways to play it. The first object constructed on a sound system
 // starts its library, once: 44100 Hz, 32 channels. Objects never close or free what they
 // opened, and their destruction makes no audio call. No operation fails: with a null
@@ -45,31 +41,63 @@ class Sound {
     std::int32_t volume = -1;
 };
 
-// A file decoded while it plays (volume 0 to 255).
-class StreamSound : public Sound {
+// A sound that plays on a channel of its own: the shared part of streams and samples.
+// Pan and frequency have no setter; a kind derived for a test may set them.
+class ChannelSound : public Sound {
   public:
-    explicit StreamSound(SoundSystem& system = processSoundSystem());
-
-    bool load(const char* fileName) override;
+    // Starts the sound on a new channel, with the attributes that are set in place before
+    // anything is heard.
     void play() override;
     void setPaused(bool paused) override;
     bool isPlaying() override;
-    void stop() override;
     void restart() override;
     void setVolume(std::int32_t v) override;
 
   protected:
-    AudioStream* handle = nullptr;
+    // The order in which play sets the attributes of a new channel: a stream's are pan,
+    // volume, frequency, a sample's pan, frequency, volume. The order is not heard: the
+    // channel stays paused until the last one is set, and each attribute goes to a setting
+    // of its own in the library. Each kind keeps the order its calls have always come in, so
+    // a back end, and a recording of its calls, sees the same calls from it as before.
+    enum class AttributeOrder { PanVolumeFrequency, PanFrequencyVolume };
+
+    ChannelSound(SoundSystem& system, AttributeOrder order);
+    ~ChannelSound() = default;
+
+    // Starts the sound from its beginning on a new channel, paused if asked; returns the
+    // channel or -1.
+    virtual std::int32_t startChannel(bool paused) = 0;
+    // Moves the playing sound back to its beginning.
+    virtual void rewind() = 0;
+
     std::int32_t channel = -1;
     // -1: the library's default; applied by play otherwise.
     std::int32_t frequency = -1;
     std::int32_t pan = -1;
+
+  private:
+    AttributeOrder order_;
+};
+
+// A file decoded while it plays (volume 0 to 255).
+class StreamSound : public ChannelSound {
+  public:
+    explicit StreamSound(SoundSystem& system);
+
+    bool load(const char* fileName) override;
+    void stop() override;
+
+  protected:
+    std::int32_t startChannel(bool paused) override;
+    void rewind() override;
+
+    AudioStream* handle = nullptr;
 };
 
 // Module music (volume 0 to 256). It has no channel: every call names the module.
 class ModuleSound : public Sound {
   public:
-    explicit ModuleSound(SoundSystem& system = processSoundSystem());
+    explicit ModuleSound(SoundSystem& system);
 
     bool load(const char* fileName) override;
     void play() override;
@@ -84,22 +112,16 @@ class ModuleSound : public Sound {
 };
 
 // A file loaded whole into memory and played once per start (volume 0 to 255).
-class SampleSound : public Sound {
+class SampleSound : public ChannelSound {
   public:
-    explicit SampleSound(SoundSystem& system = processSoundSystem());
+    explicit SampleSound(SoundSystem& system);
 
     bool load(const char* fileName) override;
-    void play() override;
-    void setPaused(bool paused) override;
-    bool isPlaying() override;
     void stop() override;
-    void restart() override;
-    void setVolume(std::int32_t v) override;
 
   protected:
+    std::int32_t startChannel(bool paused) override;
+    void rewind() override;
+
     AudioSample* handle = nullptr;
-    std::int32_t channel = -1;
-    // -1: the library's default; applied by play otherwise.
-    std::int32_t frequency = -1;
-    std::int32_t pan = -1;
 };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/recording_audio_back_end.h"
+#include "testing/recording_audio_back_end.h"
 
 namespace {
 

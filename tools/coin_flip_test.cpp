@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/test_support.h"
+#include "testing/scripted_dialogue.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/test_support.h"
+#include "testing/scripted_dialogue.h"
 
 namespace {
 

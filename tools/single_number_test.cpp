@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/test_support.h"
+#include "testing/scripted_dialogue.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "tools/test_support.h"
+#include "testing/scripted_dialogue.h"
 
 namespace {
 

@@ -1,22 +1,13 @@
 #pragma once
 
-// Test-only seams for the tools: fixed clocks and a scripted dialogue to run a tool in.
+// Test-only: a scripted dialogue to run a tool in, and seeds that force its draws.
 
 #include <cstdint>
 
-#include "console/test_support.h"
-#include "random/clocks.h"
 #include "random/random_source.h"
+#include "testing/fixed_clocks.h"
+#include "testing/scripted_console.h"
 #include "tools/tools.h"
-
-// Clocks that read whatever the test sets.
-class FixedClocks : public Clocks {
-  public:
-    std::uint32_t calendarSeconds() const override { return seconds; }
-    std::uint32_t millisecondsSinceStart() const override { return milliseconds; }
-    std::uint32_t seconds = 1;
-    std::uint32_t milliseconds = 1;
-};
 
 // A seed from which the first draw below bound is index (below bound), to force a tool's
 // draw to every entry of its table in turn.

@@ -1,4 +1,4 @@
-#include "sound/recording_audio_back_end.h"
+#include "testing/recording_audio_back_end.h"
 
 namespace {
 

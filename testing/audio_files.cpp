@@ -1,4 +1,4 @@
-#include "sound/audio_test_support.h"
+#include "testing/audio_files.h"
 
 #include <algorithm>
 #include <cmath>
