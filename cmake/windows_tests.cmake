@@ -65,8 +65,15 @@ if(CMAKE_CROSSCOMPILING)
     set_tests_properties(WineVql.${mode} PROPERTIES
       ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
   endforeach()
+  # The tests that need a console, on the console wine makes for a program on a terminal: a
+  # pseudo-terminal that script (util-linux) provides. VQL_TEST_CONSOLE keeps them from
+  # skipping.
+  add_test(NAME WineConsole.Colours
+    COMMAND script -qec "wine '$<TARGET_FILE:vql_tests>' --gtest_filter=WindowsConsoleColours.*" /dev/null)
+  set_tests_properties(WineConsole.Colours PROPERTIES
+    ENVIRONMENT "${VQL_WINE_ENVIRONMENT};VQL_TEST_CONSOLE=1" TIMEOUT 120 ${VQL_TEST_FIXTURES})
   # The song as it is heard, recorded from a PulseAudio server of each test's own.
-  foreach(case first-menu restart exit empty-song damaged-song)
+  foreach(case first-menu restart exit interrupt closed-pipe empty-song damaged-song)
     add_test(NAME WineSound.${case}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_sound.sh $<TARGET_FILE:vql>
         ${CMAKE_CURRENT_SOURCE_DIR}/assets/Song.mp3 ${case})

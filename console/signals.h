@@ -32,8 +32,9 @@ void stopUntilContinued();
 // Runs the hook set by setBeforeDying first.
 [[noreturn]] void dieOfSignal(int signal);
 
-// Sets what dieOfSignal does first, on its caller's thread (closing a playing song, say);
-// an empty hook for nothing. The hook must end within a short bound and must not throw.
+// Sets what dieOfSignal does first, on its caller's thread (closing a playing song, say), and
+// what any other sudden end does first (a reader that has gone); an empty hook for nothing.
+// The hook must end within a short bound and must not throw.
 void setBeforeDying(std::function<void()> hook);
 
 // Runs the hook set by setBeforeDying, once; dieOfSignal calls it.
