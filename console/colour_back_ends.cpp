@@ -6,8 +6,21 @@ std::string_view TerminalColours::sequence(ConsoleColour colour) const {
     return terminal::colourSequence(colour);
 }
 
+std::string_view TerminalColours::restoreSequence() const {
+    return terminal::colourSequence(ConsoleColour::Normal);
+}
+
 void ConsoleAttributeColours::apply(ConsoleColour colour) {
-    setAttribute_(consoleAttribute(colour));
+    setAttribute_(
+        static_cast<std::uint16_t>((start_ & ~consoleForegroundBits) | consoleAttribute(colour)));
+    changed_ = true;
+}
+
+void ConsoleAttributeColours::restore() {
+    if (changed_) {
+        setAttribute_(start_);
+        changed_ = false;
+    }
 }
 
 std::uint16_t consoleAttribute(ConsoleColour colour) {

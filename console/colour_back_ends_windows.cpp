@@ -10,7 +10,13 @@ std::unique_ptr<ColourBackEnd> consoleColoursFor(HANDLE output, bool coloursAllo
     if (!coloursAllowed || GetConsoleMode(output, &mode) == 0) {
         return nullptr;
     }
-    return std::make_unique<ConsoleAttributeColours>([output](std::uint16_t attribute) {
+    // What the user had (`color 1e`, say) is kept apart from the foreground and comes back
+    // at the end; light grey on black when the console does not say.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const std::uint16_t start = GetConsoleScreenBufferInfo(output, &info) != 0
+                                    ? info.wAttributes
+                                    : consoleAttribute(ConsoleColour::Normal);
+    return std::make_unique<ConsoleAttributeColours>(start, [output](std::uint16_t attribute) {
         // A console that went away takes the colours with it; the text still goes out.
         SetConsoleTextAttribute(output, attribute);
     });

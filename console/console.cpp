@@ -121,10 +121,22 @@ void Console::flush() {
 
 void Console::finish() {
     if (colours_ != nullptr && shown_ != ConsoleColour::Normal) {
-        switchColour(ConsoleColour::Normal);
+        append(colours_->restoreSequence());
     }
     shown_ = wanted_ = ConsoleColour::Normal;
-    sendBuffer();
+    try {
+        sendBuffer();
+    } catch (const OutputError&) {
+        restoreColoursWithoutWriting();
+        throw;
+    }
+    restoreColoursWithoutWriting();
+}
+
+void Console::restoreColoursWithoutWriting() {
+    if (colours_ != nullptr) {
+        colours_->restore();
+    }
 }
 
 void Console::handleSignals() {
@@ -133,11 +145,10 @@ void Console::handleSignals() {
             sendDirectly();
             // Always, whatever shown_ says: a terminal throws away output still queued when
             // Ctrl-C is typed, and that may have held the reset sent before.
-            if (colours_ != nullptr) {
-                switchColourDirectly(ConsoleColour::Normal);
-            }
+            restoreColoursDirectly();
         } catch (const OutputError&) {
             // Dying of the signal anyway; there is nobody left to tell.
+            restoreColoursWithoutWriting();
         }
         dieOfSignal(signal);
     }
@@ -145,9 +156,7 @@ void Console::handleSignals() {
         // While stopped the terminal belongs to the shell: leave it in its default colour,
         // and bring back the one in force once continued.
         sendDirectly();
-        if (colours_ != nullptr) {
-            switchColourDirectly(ConsoleColour::Normal);
-        }
+        restoreColoursDirectly();
         stopUntilContinued();
         if (colours_ != nullptr && shown_ != ConsoleColour::Normal) {
             switchColourDirectly(shown_);
@@ -161,6 +170,16 @@ void Console::switchColourDirectly(ConsoleColour colour) {
         output_.write(sequence.data(), sequence.size());
     }
     colours_->apply(colour);
+}
+
+void Console::restoreColoursDirectly() {
+    if (colours_ != nullptr) {
+        const std::string_view sequence = colours_->restoreSequence();
+        if (!sequence.empty()) {
+            output_.write(sequence.data(), sequence.size());
+        }
+        colours_->restore();
+    }
 }
 
 void Console::sendDirectly() {
@@ -307,5 +326,13 @@ bool Console::readWordPieces(const WordPieceSink& take) {
 void Console::skipChar() {
     if (peekChar() >= 0) {
         takeChar();
+    }
+}
+
+void Console::readRest(const WordPieceSink& take) {
+    while (inputPos_ < inputEnd_ || fillInput()) {
+        const std::size_t start = inputPos_;
+        inputPos_ = inputEnd_;
+        take(std::string_view(inputBuffer_->data() + start, inputEnd_ - start));
     }
 }

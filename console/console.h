@@ -39,8 +39,10 @@ class Console {
     void printText(std::string_view text);
     // Writes a number in decimal, with a leading '-' when negative and nothing else.
     void printText(std::int64_t number);
-    // Makes colour apply to the text written after this call. On screen the change is made
-    // lazily, just before the next visible character, and only if it changes anything.
+    // Makes colour apply to the text written after this call. The change is sent lazily, just
+    // before the next piece printed that has a visible character (all of that piece, leading
+    // whitespace too, gets the colour; pieces of only whitespace before it do not), and only
+    // if it differs from the colour shown.
     void setColour(ConsoleColour colour);
 
     // Reads a whole number into target, reporting bad input and retrying until an
@@ -67,11 +69,18 @@ class Console {
     bool readWordPieces(const WordPieceSink& take);
     // Removes one pending character, whatever it is; waits for input only if none is pending.
     void skipChar();
+    // Hands everything still to come on the input to take, in pieces as they lie in the input
+    // buffer, which joined in order make the rest of the input; returns once it has ended.
+    void readRest(const WordPieceSink& take);
 
     // Sends everything written so far.
     void flush();
-    // Leaves the terminal in its default colour and sends everything; call once at the end.
+    // Leaves the terminal or console in the colour found at start and sends everything; call
+    // once at the end. The colour comes back even when sending fails.
     void finish();
+    // After output has failed: brings back the colour found at start where that needs no
+    // writing (a Windows console's attributes).
+    void restoreColoursWithoutWriting();
 
     // The size of the input buffer, which is the most one read asks for, and of the output
     // buffer, which goes out whenever it fills.
@@ -90,6 +99,8 @@ class Console {
     void sendDirectly();
     // Switches colour past the buffer, which must have been sent.
     void switchColourDirectly(ConsoleColour colour);
+    // Brings back the colour found at start, straight to the output; on a signal or a stop.
+    void restoreColoursDirectly();
 
     InputSource& input_;
     OutputSink& output_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,8 +151,9 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     EXPECT_GT(seconds, 1.0) << describe(heard);
 }
 
-// lintian checks a package against Debian policy; neither errors nor warnings are allowed.
-TEST(Package, LintianReportsNoErrorOrWarning) {
+// lintian checks a package against Debian policy; nothing it reports is allowed, down to its
+// informational and pedantic remarks.
+TEST(Package, LintianReportsNothingDownToPedantic) {
     if (std::system("command -v lintian >/dev/null") != 0) {
         GTEST_SKIP() << "lintian is not installed (./dev test installs it)";
     }
@@ -163,11 +165,70 @@ TEST(Package, LintianReportsNoErrorOrWarning) {
     // the multiarch folder of a package built for /usr (./dev package, which runs lintian
     // with no exception), and cpack then adds an ldconfig call it does not need.
     const int status = runCommand(
-        "timeout 300 lintian --fail-on error,warning "
+        "timeout 300 lintian --info --pedantic --fail-on error,warning,info,pedantic "
         "--suppress-tags maintscript-calls-ldconfig '" +
             deb.string() + "'",
         report);
     EXPECT_EQ(status, 0) << readFile(report);
+}
+
+// Whether this compiler's programs can carry CET's control-flow protection: only when the C
+// library's start files were built with it too, which Debian 12's are not.
+bool toolchainMarksControlFlowProtection(const std::string& scratch) {
+    const std::string log = scratch + "/cet";
+    return runCommand("echo 'int main() { return 0; }' | '" VQL_TEST_CXX
+                      "' -fcf-protection -x c++ - -o '" +
+                          scratch + "/cet-probe' && readelf -n '" + scratch +
+                          "/cet-probe' | grep -q 'x86 feature: IBT, SHSTK'",
+                      log) == 0;
+}
+
+// The packaged program and its audio module carry the protections Debian builds with, as
+// hardening-check finds them: PIE, the stack protector, checked libc calls, full RELRO with
+// immediate binding, and control-flow protection where the toolchain can give it.
+TEST(Package, HardeningCheckFindsEveryProtection) {
+#if !VQL_TEST_HARDENED
+    GTEST_SKIP() << "this build is not hardened (the sanitizer build never is)";
+#endif
+    if (std::system("command -v hardening-check >/dev/null") != 0) {
+        GTEST_SKIP() << "hardening-check is not installed (./dev test installs devscripts)";
+    }
+    const ScratchDirectory scratch;
+    const std::string log = scratch.path() + "/log";
+    const fs::path deb = buildDeb(scratch.path());
+    ASSERT_FALSE(deb.empty());
+    const fs::path root = fs::path(scratch.path()) / "root";
+    ASSERT_EQ(runCommand("dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'", log), 0)
+        << readFile(log);
+    fs::path module;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename() == "vql-sdl-audio.so") {
+            module = entry.path();
+        }
+    }
+    ASSERT_FALSE(module.empty()) << "no audio module in the package";
+
+    const bool controlFlow = toolchainMarksControlFlowProtection(scratch.path());
+    if (!controlFlow) {
+        std::cout << "Control-flow protection is not checked: this toolchain's start files "
+                     "lack it\n";
+    }
+    const std::string report = scratch.path() + "/report";
+    const int status =
+        runCommand(std::string("hardening-check ") + (controlFlow ? "" : "--nocfprotection ") +
+                       "'" + (root / "usr/bin/vql").string() + "' '" + module.string() + "'",
+                   report);
+    const std::string found = readFile(report);
+    EXPECT_EQ(status, 0) << found;
+    // Not only nothing found missing: the program's calls are checked ones.
+    EXPECT_NE(found.find("Fortify Source functions: yes"), std::string::npos) << found;
+    for (const char* line :
+         {"Stack protected: yes", "Read-only relocations: yes", "Immediate binding: yes"}) {
+        const std::size_t first = found.find(line);
+        EXPECT_NE(first, std::string::npos) << line << "\n" << found;
+        EXPECT_NE(found.find(line, first + 1), std::string::npos) << line << " (for both files)\n"
+                                                                  << found;
+    }
 }
 
 // Installed into any prefix, the manual page names the song that is there, by its absolute

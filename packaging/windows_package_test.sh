@@ -7,7 +7,11 @@
 #                with Windows line ends, no path of the build machine) and that its vql.exe,
 #                started from another folder, runs the dialogue;
 # MODE sound:    its vql.exe, started from another folder without a song, is heard playing
-#                the song beside it, through a PulseAudio server of the test's own.
+#                the song beside it, through a PulseAudio server of the test's own;
+# MODE hardening: its vql.exe has ASLR with high entropy and DEP in its PE header and imports
+#                only DLLs every Windows has (no libssp DLL), and the build's vql.exe has the
+#                stack protector linked in. VQL_OBJDUMP and VQL_NM name the cross binutils'
+#                objdump and nm; wine is not used.
 # wine and its environment (WINEPREFIX and the like; for sound, DLL overrides that leave
 # winepulse.drv and winegstreamer on) come from the caller.
 set -uo pipefail
@@ -53,6 +57,30 @@ if [[ $mode == sound ]]; then
     status=0
     wait "$vql" || status=$?
     ((status == 0)) || fail "status $status"
+    echo "$failures failed"
+    ((failures == 0))
+    exit
+fi
+
+if [[ $mode == hardening ]]; then
+    header=$("$VQL_OBJDUMP" -p "$unpacked/vql.exe") || fail "objdump cannot read vql.exe"
+    characteristics=$(awk '$1 == "DllCharacteristics" { print $2 }' <<<"$header")
+    for flag in HIGH_ENTROPY_VA:0x20 DYNAMIC_BASE:0x40 NX_COMPAT:0x100; do
+        ((0x${characteristics:-0} & ${flag#*:})) ||
+            fail "vql.exe lacks ${flag%:*} (DllCharacteristics ${characteristics:-none})"
+    done
+    imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$header")
+    grep -qx kernel32.dll <<<"$imports" || fail "no imports found in: $header"
+    for dll in $imports; do
+        case $dll in
+            kernel32.dll | advapi32.dll | msvcrt.dll | user32.dll | winmm.dll) ;;
+            *) fail "vql.exe imports $dll, which not every Windows has" ;;
+        esac
+    done
+    # The zip's copy is stripped; the build's has the symbols of what was linked in.
+    symbols=$("$VQL_NM" "$build/vql.exe") || fail "nm cannot read the build's vql.exe"
+    grep -q ' T __stack_chk_fail$' <<<"$symbols" || fail "no stack protector in vql.exe"
+    grep -q ' __stack_chk_guard$' <<<"$symbols" || fail "no stack protector's guard in vql.exe"
     echo "$failures failed"
     ((failures == 0))
     exit

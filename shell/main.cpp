@@ -8,8 +8,10 @@
 #include "console/colour_back_ends.h"
 #include "console/signals.h"
 #include "console/streams.h"
+#include "random/system_seed.h"
 #include "shell/options.h"
 #include "shell/shell.h"
+#include "shell/tool_table.h"
 #include "sound/background_song.h"
 #include "sound/song_files.h"
 
@@ -35,8 +37,14 @@ int runProgram(int argc, char* argv[]) {
     installSignalHandlers();
     Console console(standardInput(), standardOutput(), standardOutputColours());
     RandomSource random;
+    if (commandLine.seed) {
+        random.seed(*commandLine.seed);
+    } else if (commandLine.action == CommandAction::RunCommand) {
+        // A script's runs must differ, however close together they start.
+        random.seed(systemSeed());
+    }
     SystemClocks clocks;
-    ToolContext context{console, random, clocks};
+    ToolContext context{console, random, clocks, !commandLine.seed.has_value()};
 
     const bool music = commandLine.action == CommandAction::RunDialogue && commandLine.music;
     BackgroundSong song(music ? findSong(songCandidates()) : std::filesystem::path(),
@@ -52,11 +60,20 @@ int runProgram(int argc, char* argv[]) {
             console.printText(helpText());
         } else if (commandLine.action == CommandAction::ShowVersion) {
             console.printText(versionText());
+        } else if (commandLine.action == CommandAction::RunCommand) {
+            commandLine.tool->oneShot(context, commandLine.arguments);
         } else {
             runDialogue(context, [&song] { song.keepPlaying(); });
         }
         console.finish();
+    } catch (const CommandError& error) {
+        std::fprintf(stderr, "vql: %s\n", error.what());
+        if (error.status == 2) {
+            std::fwrite(tryHelpText().data(), 1, tryHelpText().size(), stderr);
+        }
+        status = error.status;
     } catch (const OutputError& error) {
+        console.restoreColoursWithoutWriting();
         writeStandardErrorDirectly(std::string("vql: ") + error.what() + "\n");
         status = EXIT_FAILURE;
     } catch (const std::bad_alloc&) {

@@ -36,16 +36,19 @@ TEST(VqlOptions, RefusedCommandLinesGetGnuMessagesAndStatusTwo) {
         std::string complaint;
     } cases[] = {
         {{"-x"}, "vql: invalid option -- 'x'"},
-        {{"-h"}, "vql: invalid option -- 'h'"},
+        {{"-v"}, "vql: invalid option -- 'v'"},
         {{"--no-music=1"}, "vql: option '--no-music' doesn't allow an argument"},
         {{"--no=1"}, "vql: option '--no-music' doesn't allow an argument"},
         {{"--help=1"}, "vql: option '--help' doesn't allow an argument"},
         {{"--bogus"}, "vql: unrecognized option '--bogus'"},
         {{"--bogus", "--help"}, "vql: unrecognized option '--bogus'"},
-        {{"foo"}, "vql: extra operand 'foo'"},
-        {{"--", "foo"}, "vql: extra operand 'foo'"},
-        {{"--", "--"}, "vql: extra operand '--'"},
-        {{"--no-music", "-"}, "vql: extra operand '-'"},
+        {{"--=x"},
+         "vql: option '--=x' is ambiguous; possibilities: '--help' '--version' '--no-music' "
+         "'--count' '--repeat' '--seed'"},
+        {{"foo"}, "vql: unknown command 'foo'"},
+        {{"--", "foo"}, "vql: unknown command 'foo'"},
+        {{"--", "--"}, "vql: unknown command '--'"},
+        {{"--no-music", "-"}, "vql: unknown command '-'"},
     };
     for (const auto& c : cases) {
         const VqlRun run = runVql("9\n", withArguments(c.arguments));

@@ -51,17 +51,22 @@ TEST(BackgroundSong, PlaysFromTheFirstMenuAndAgainAtTheMenuAfterItEnded) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
 
+    // Measured on the recording's own timeline, from the song's start and end and the
+    // recording's end (the exit), never against the times typed: the library starts a
+    // moment after the first menu, later on a busy machine, and the recording may fall
+    // behind the clock, but a song's length in it is the song's.
     const auto heard = audibleStretches(raw);
     ASSERT_EQ(heard.size(), 2u) << describe(heard);
-    // From the first menu, the whole song once: the menus in between did not restart it.
+    // From the library's start, the whole song once: the menus at 0.9 and 1.5 s did not
+    // restart it.
     EXPECT_LT(heard[0].start, 0.3) << describe(heard);
     EXPECT_NEAR(heard[0].end - heard[0].start, 2.5, 0.3) << describe(heard);
-    // Silence while the coin flip waits, then the song again from the next menu on. The
-    // recording starts a little after vql does and may fall behind on a busy machine (by
-    // 0.7 s seen under sanitizers with both cores taken), so the menu at 4.5 s may come
-    // somewhat earlier in it, but never later. No menu comes between 1.8 s and 4.5 s.
-    EXPECT_GT(heard[1].start, 3.4) << describe(heard);
-    EXPECT_LT(heard[1].start, 4.8) << describe(heard);
+    // After its end, silence while the coin flip waits: the song does not start again by
+    // itself.
+    EXPECT_GT(heard[1].start - heard[0].end, 0.2) << describe(heard);
+    // Then the song again from the menu at 4.5 s, the first after it ended, until the exit
+    // 1 s later ends the recording.
+    EXPECT_NEAR(heard[1].end - heard[1].start, 1.0, 0.4) << describe(heard);
     EXPECT_NEAR(heard[1].end, recordedSeconds(raw), 0.2) << describe(heard);
 }
 

@@ -167,7 +167,7 @@ void* SdlAudioBackEnd::loadMusic(const char* fileName) {
     }
     Mix_Music* const music = Mix_LoadMUS(fileName);
     if (music != nullptr) {
-        loadedMusic.push_back(music);
+        loadedMusic.push_front(music);
     }
     return music;
 }
@@ -263,7 +263,7 @@ AudioSample* SdlAudioBackEnd::loadSample(const char* fileName) {
     }
     Mix_Chunk* const chunk = Mix_LoadWAV(fileName);
     if (chunk != nullptr) {
-        loadedChunks.push_back(chunk);
+        loadedChunks.push_front(chunk);
     }
     return reinterpret_cast<AudioSample*>(chunk);
 }

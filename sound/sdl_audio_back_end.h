@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
+#include <forward_list>
 #include <map>
-#include <vector>
 
 #include "sound/audio_back_end.h"
 
@@ -77,9 +77,11 @@ class SdlAudioBackEnd final : public AudioBackEnd {
     std::array<int, maxChannels> pans{};
     const void* currentMusic = nullptr;
     std::map<const AudioModule*, int> moduleVolumes;
-    // Everything loaded, for close() to free.
-    std::vector<void*> loadedMusic;
-    std::vector<void*> loadedChunks;
+    // Everything loaded, for close() to free. Lists, as growing a vector moves its pointers
+    // with memmove, which _FORTIFY_SOURCE cannot check: the module then uses no libc call
+    // that a hardened build leaves unchecked.
+    std::forward_list<void*> loadedMusic;
+    std::forward_list<void*> loadedChunks;
 };
 
 // Installs handlers that drop what ALSA, SDL and libmpg123 would print. Idempotent.

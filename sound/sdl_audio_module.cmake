@@ -18,6 +18,12 @@ set_target_properties(vql_sdl_audio_objects PROPERTIES
   POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(vql_sdl_audio_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vql_sdl_audio_objects PUBLIC PkgConfig::VQL_AUDIO ${CMAKE_DL_LIBS})
+if(VQL_HARDENED)
+  # The back end keeps no arrays on the stack, so the strong stack protector would guard
+  # none of its functions; it guards all of them instead, at the cost of a few instructions
+  # on calls made a few times a second at most.
+  target_compile_options(vql_sdl_audio_objects PRIVATE -fstack-protector-all)
+endif()
 
 add_library(vql-sdl-audio MODULE)
 target_link_libraries(vql-sdl-audio PRIVATE vql_sdl_audio_objects)
