@@ -438,9 +438,15 @@ TEST(QuietAudioLibraries, NothingOfAFailedDeviceReachesStandardError) {
     for (const char* driver : {"sndio", "sndio,dummy"}) {
         const std::string directory = makeTempDirectory();
         copyBundledSong(directory);
-        const VqlRun run =
-            runTyped(directory, {std::string("SDL_AUDIODRIVER=") + driver, "HOME=" + directory},
-                     {{0.5, "9\n"}});
+        std::vector<std::string> environment = {std::string("SDL_AUDIODRIVER=") + driver,
+                                                "HOME=" + directory};
+#ifdef VQL_SANITIZED
+        // libsndio keeps what it attached to standard error for the life of the process.
+        writeFile(directory + "/leaks", "leak:snd_output_stdio_attach\n");
+        environment.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + directory +
+                              "/leaks");
+#endif
+        const VqlRun run = runTyped(directory, environment, {{0.5, "9\n"}});
         EXPECT_EQ(run.exitCode, 0) << driver;
         EXPECT_EQ(run.err, "") << driver;
     }
