@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/exit_choice.h"
+
 namespace {
 
 // Closes a handle when it goes.
@@ -315,7 +317,7 @@ TEST(VqlInAWindowsConsole, ColoursKeepTheBackgroundAndEveryEndPutsBackTheStart) 
         long long status = 0;
         switch (c.end) {
             case End::ExitChosen:
-                console.type("9\n");
+                console.type(typedExit());
                 status = console.waitForExit();
                 EXPECT_EQ(status, 0);
                 break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "random/random_source.h"
+#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -278,7 +279,7 @@ TEST(SeededDialogue, FollowsFromTheSeedAlone) {
         flips += random.draw(2) == 0 ? "Heads\n" : "Tails\n";
     }
 
-    const VqlRun run = runVql("1\n0\n1000\n5\n5\n6\na b c d e f g done\n2\n5\n9\n",
+    const VqlRun run = runVql("1\n0\n1000\n5\n5\n6\na b c d e f g done\n2\n5\n" + typedExit(),
                               withArguments({"--seed", "77"}));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("table have?\n\n\n" + table + "\n"), std::string::npos) << run.out;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/options.h"
+#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -17,12 +18,12 @@ VqlOptions withArguments(std::vector<std::string> arguments) {
 // The built vql with options: what each prints where, its status, and that none of them
 // starts the dialogue.
 TEST(VqlOptions, HelpAndVersionPrintToStandardOutputOnly) {
-    const VqlRun help = runVql("9\n", withArguments({"--help"}));
+    const VqlRun help = runVql(typedExit(), withArguments({"--help"}));
     EXPECT_EQ(help.out, helpText());
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.exitCode, 0);
 
-    const VqlRun version = runVql("9\n", withArguments({"--version"}));
+    const VqlRun version = runVql(typedExit(), withArguments({"--version"}));
     EXPECT_EQ(version.out, "vql " VQL_TEST_VERSION "\n");
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.exitCode, 0);
@@ -51,7 +52,7 @@ TEST(VqlOptions, RefusedCommandLinesGetGnuMessagesAndStatusTwo) {
         {{"--no-music", "-"}, "vql: unknown command '-'"},
     };
     for (const auto& c : cases) {
-        const VqlRun run = runVql("9\n", withArguments(c.arguments));
+        const VqlRun run = runVql(typedExit(), withArguments(c.arguments));
         EXPECT_EQ(run.out, "") << c.complaint;
         EXPECT_EQ(run.err, c.complaint + "\nTry 'vql --help' for more information.\n");
         EXPECT_EQ(run.exitCode, 2) << c.complaint;
@@ -65,7 +66,7 @@ TEST(VqlOptions, HelpThatCannotBeWrittenFailsWithStatusOne) {
 }
 
 TEST(VqlOptions, NoMusicKeepsTheDialogueAsItIs) {
-    const std::string script = "2\n4\n3 1 7\n9\n";
+    const std::string script = "2\n4\n3 1 7\n" + typedExit();
     const VqlRun plain = runVql(script);
     const VqlRun quiet = runVql(script, withArguments({"--no-music"}));
     EXPECT_EQ(quiet.out, plain.out);

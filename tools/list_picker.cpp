@@ -11,6 +11,31 @@
 #include "tools/list_memory.h"
 #include "tools/tools.h"
 
+namespace {
+
+// How many bytes findWords counts line ends in at a time.
+constexpr std::size_t countedStretch = 4096;
+
+// The line ends in [from, from + size), eight bytes at a time.
+std::uint64_t countLineEnds(const char* from, std::size_t size) {
+    constexpr std::uint64_t lineEnds = 0x0A0A0A0A0A0A0A0A;
+    constexpr std::uint64_t lowBits = 0x7F7F7F7F7F7F7F7F;
+    std::uint64_t count = 0;
+    for (; size >= 8; from += 8, size -= 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, from, sizeof bytes);
+        // A zero byte where a line end was; its high bit alone is set in zeros, exactly. The
+        // multiplication adds up the eight bits in the top byte (a popcount instruction is
+        // not there on every x86-64).
+        const std::uint64_t other = bytes ^ lineEnds;
+        const std::uint64_t zeros = ~(((other & lowBits) + lowBits) | other | lowBits);
+        count += ((zeros >> 7) * 0x0101010101010101) >> 56;
+    }
+    return count + static_cast<std::uint64_t>(std::count(from, from + size, '\n'));
+}
+
+}  // namespace
+
 void PackedWords::Release::operator()(char* bytes) const {
     releaseListBlock(bytes, size);
 }
@@ -102,10 +127,22 @@ void PackedWords::findWords(std::span<const std::uint64_t> indices, std::span<Pl
         }
         const char* const bytes = blocks_[block].bytes.get();
         const std::size_t size = used(block);
-        for (; passed < index; ++passed) {
-            at = static_cast<std::size_t>(
-                     static_cast<const char*>(std::memchr(bytes + at, '\n', size - at)) - bytes) +
-                 1;
+        while (passed < index) {
+            // Stretches that hold none of the line ends still needed are only counted, which
+            // goes many times as fast as finding them one by one.
+            const std::size_t stretch = std::min(size - at, countedStretch);
+            const std::uint64_t ends = countLineEnds(bytes + at, stretch);
+            if (passed + ends < index) {
+                passed += ends;
+                at += stretch;
+                continue;
+            }
+            for (; passed < index; ++passed) {
+                at = static_cast<std::size_t>(
+                         static_cast<const char*>(std::memchr(bytes + at, '\n', size - at)) -
+                         bytes) +
+                     1;
+            }
         }
         places[i] = Place{block, at};
     }
