@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <span>
+#include <string>
 
 #include "console/colour_back_ends.h"
 #include "console/signals.h"
@@ -23,9 +24,7 @@ constexpr std::chrono::milliseconds songClosingBound{200};
 // long table) does not share its first moments with it; nobody hears the difference.
 constexpr std::chrono::milliseconds songStartDelay{50};
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int runProgram(int argc, char* argv[]) {
     reopenClosedStandardStreams();
     const CommandLine commandLine =
         readCommandLine(std::span<const char* const>(argv, argc > 0 ? argc : 1).subspan(1));
@@ -75,7 +74,7 @@ int main(int argc, char* argv[]) {
         status = error.status;
     } catch (const OutputError& error) {
         console.restoreColoursWithoutWriting();
-        std::fprintf(stderr, "vql: %s\n", error.what());
+        writeStandardErrorDirectly(std::string("vql: ") + error.what() + "\n");
         status = EXIT_FAILURE;
     } catch (const std::bad_alloc&) {
         status = reportOutOfMemory(console);
@@ -97,4 +96,16 @@ int main(int argc, char* argv[]) {
         std::_Exit(status);
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Memory can run out before the dialogue's own handler is in place too: the console's
+    // buffers are the first big allocation.
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return reportOutOfMemory();
+    }
 }

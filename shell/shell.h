@@ -28,3 +28,5 @@ void runDialogue(ToolContext& context, const std::function<void()>& beforeMenu);
 // What the program does when memory runs out: sends the output produced so far, writes the
 // one line "vql: out of memory" to standard error and returns the exit status to end with.
 int reportOutOfMemory(Console& console);
+// The same before there is any output: only the line, and the exit status to end with.
+int reportOutOfMemory();

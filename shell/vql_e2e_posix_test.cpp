@@ -197,6 +197,30 @@ TEST(VqlExit, RunningOutOfMemoryIsReportedInOneLine) {
     }
 }
 
+// Memory that runs out before the dialogue, with too little address space for the console's
+// buffers, is reported as any other lack of memory. The limit is found by halving: the least
+// that runs a whole dialogue, then a page less.
+TEST(VqlExit, RunningOutOfMemoryBeforeTheDialogueIsReportedInOneLine) {
+#ifdef VQL_SANITIZED
+    GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#endif
+    constexpr std::size_t page = 4096;
+    std::size_t enough = std::size_t{256} << 20;
+    std::size_t tooLittle = std::size_t{1} << 20;
+    VqlOptions options;
+    options.addressSpaceLimit = enough;
+    ASSERT_EQ(runVql("9\n", options).exitCode, 0);
+    while (enough - tooLittle > page) {
+        options.addressSpaceLimit = (tooLittle + enough) / 2 / page * page;
+        (runVql("9\n", options).exitCode == 0 ? enough : tooLittle) = options.addressSpaceLimit;
+    }
+    options.addressSpaceLimit = enough - page;
+    const VqlRun run = runVql("9\n", options);
+    EXPECT_EQ(run.err, "vql: out of memory\n") << "with " << options.addressSpaceLimit << " bytes";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+}
+
 // What vql shows on a terminal: every colour change, and the default colour at the end.
 TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
     const VqlRun run = runVqlOnTerminal("2\n2\n8\n" + typedExit());
@@ -284,15 +308,49 @@ TEST(VqlTerminal, SignalDuringATableLeavesTheDefaultColour) {
 
 // The default colour is written again on the way out, although it is already in force as far
 // as vql knows: a terminal throws away queued output on Ctrl-C, and the earlier reset with it.
+// Every kind of ending signal: those above, the rarer ones, the real-time ones, and those
+// that a fault would raise but that another process sent, which then end vql by that signal
+// (with its core dump) after the output.
 TEST(VqlTerminal, SignalWhileWaitingEndsAtOnceAndResetsTheColourAgain) {
     const std::string prompt = "Flip the coin how many times?\n";
-    for (const int signal : terminatingSignals) {
+    std::vector<int> signals(std::begin(terminatingSignals), std::end(terminatingSignals));
+    signals.insert(signals.end(), {SIGSTKFLT, SIGIO, SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX,
+                                   SIGABRT, SIGTRAP, SIGSYS, SIGBUS, SIGSEGV, SIGFPE, SIGILL});
+    for (const int signal : signals) {
         const VqlRun run =
             runVqlOnTerminal("2\n", VqlOptions{}, startUp.size() + 10 + prompt.size(), signal);
         EXPECT_EQ(run.signal, signal);
         EXPECT_EQ(run.out, "\x1b[35m" + startUp.substr(0, startUp.find("Please")) + "\x1b[39m" +
-                               startUp.substr(startUp.find("Please")) + prompt + "\x1b[39m");
+                               startUp.substr(startUp.find("Please")) + prompt + "\x1b[39m")
+            << signal;
+        EXPECT_EQ(run.err, "") << signal;
     }
+}
+
+// Two signals sent while vql was stopped arrive together once it goes on: the first decides.
+TEST(VqlSignals, OfTwoSignalsThatArriveTogetherTheFirstDecides) {
+    struct Case {
+        int first;
+        int second;
+    };
+    for (const Case c : {Case{SIGINT, SIGTERM}, Case{SIGHUP, SIGTERM}}) {
+        const VqlRun run = runVqlTyped({{0, "2\n"},
+                                        {0.3, "", SIGSTOP},
+                                        {0.35, "", c.first},
+                                        {0.35, "", c.second},
+                                        {0.4, "", SIGCONT}});
+        EXPECT_EQ(run.signal, c.first) << c.first << " then " << c.second;
+        EXPECT_EQ(run.out, startUp + "Flip the coin how many times?\n");
+    }
+}
+
+// Ctrl-Z while vql waits for a line stops it at once, not once the line comes.
+TEST(VqlTerminal, StopWhileWaitingStopsAtOnce) {
+    const StoppedRun stopped = runVqlStoppedOnTerminal("", startUp.size(), 0, 1, endingDeadline);
+    ASSERT_EQ(stopped.stoppedAt.size(), 1u) << "not stopped";
+    EXPECT_EQ(stopped.stoppedAt[0], startUp.size() + 10 + 5)
+        << "the banner's two colours and the reset before the stop";
+    EXPECT_EQ(stopped.run.signal, SIGINT);
 }
 
 // Ctrl-Z in the middle of a green table: the shell and whatever runs while vql is stopped

@@ -244,6 +244,12 @@ TEST(BackgroundSong, TheAudioLibrariesAreLoadedOnlyWhenThereIsASong) {
     EXPECT_EQ(withSong.exitCode, 0);
     EXPECT_NE(withSong.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_NE(withSong.err.find("libSDL2_mixer"), std::string::npos);
+
+    // A run that is over before the song is due to start (a script) never loads them either.
+    const VqlRun script = runVql("2\n3\n9\n", VqlOptions{environment});
+    EXPECT_EQ(script.exitCode, 0);
+    EXPECT_EQ(script.err.find("vql-sdl-audio"), std::string::npos);
+    EXPECT_EQ(script.err.find("libSDL2"), std::string::npos);
 }
 
 // Where the song is looked for. vql is a copy of the built one in an installation of its
@@ -422,6 +428,27 @@ TEST(QuietAudioLibraries, NothingOfPulseAudioReachesStandardError) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "") << "with little memory";
 #endif
+}
+
+// Some libraries print to standard error when a device cannot be opened, with no switch to
+// stop them (libsndio, without its server, through ALSA's default device): nothing of that
+// reaches the user, whether sndio is SDL's only choice or the first of several.
+TEST(QuietAudioLibraries, NothingOfAFailedDeviceReachesStandardError) {
+    for (const char* driver : {"sndio", "sndio,dummy"}) {
+        const std::string directory = makeTempDirectory();
+        copyBundledSong(directory);
+        std::vector<std::string> environment = {std::string("SDL_AUDIODRIVER=") + driver,
+                                                "HOME=" + directory};
+#ifdef VQL_SANITIZED
+        // libsndio keeps what it attached to standard error for the life of the process.
+        writeFile(directory + "/leaks", "leak:snd_output_stdio_attach\n");
+        environment.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + directory +
+                              "/leaks");
+#endif
+        const VqlRun run = runTyped(directory, environment, {{0.5, "9\n"}});
+        EXPECT_EQ(run.exitCode, 0) << driver;
+        EXPECT_EQ(run.err, "") << driver;
+    }
 }
 
 // The audio thread has a stack of its own size, whatever `ulimit -s` gives new threads: the

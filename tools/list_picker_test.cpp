@@ -34,6 +34,7 @@ TEST(ListPicker, PicksOneOfTheWordsWithTheMillisecondSeed) {
         {"Done DONE x\ndone\n", {"Done", "DONE", "x"}},  // only "done" ends the list
         {"done. Done! done?\tdones\ndone\n", {"done.", "Done!", "done?", "dones"}},
         {"don doned xdone\tdone", {"don", "doned", "xdone"}},
+        {"first do don d\ndone\n", {"first", "do", "don", "d"}},  // beginnings of done, later on
         {"only\ndone\n", {"only"}},
         {"x x y\ndone\n", {"x", "x", "y"}},
         {"cut short", {"cut", "short"}},  // end of input counts as done
