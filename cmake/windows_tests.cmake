@@ -56,8 +56,8 @@ if(CMAKE_CROSSCOMPILING)
   set(VQL_TEST_FIXTURES FIXTURES_REQUIRED wine)
   # vql.exe itself under wine: the recorded transcripts byte for byte, with \n and with
   # \r\n line ends, with songs that cannot be played, output errors, input from a pipe
-  # that wine cannot peek, and --help.
-  foreach(mode lf crlf songs errors pipe help)
+  # that wine cannot peek, --help, and the one-shot commands.
+  foreach(mode lf crlf songs errors pipe help commands)
     add_test(NAME WineVql.${mode}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_transcripts.sh $<TARGET_FILE:vql>
         ${CMAKE_CURRENT_SOURCE_DIR}/shell/testdata ${VQL_CONTACT_ADDRESS}
@@ -65,15 +65,16 @@ if(CMAKE_CROSSCOMPILING)
     set_tests_properties(WineVql.${mode} PROPERTIES
       ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
   endforeach()
-  # vql.exe in a console of yellow on blue: wine makes a console only when it runs in a
-  # terminal, which the script gives it.
+  # vql.exe in a console of yellow on blue, and the colours a console gets: wine makes a
+  # console only when it runs in a terminal, which the script gives it. VQL_TEST_CONSOLE
+  # keeps the tests from skipping for want of one.
   add_test(NAME WineConsole.Colours
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_console.sh $<TARGET_FILE:vql_tests>
-      VqlInAWindowsConsole.*)
+      VqlInAWindowsConsole.*:WindowsConsoleColours.*)
   set_tests_properties(WineConsole.Colours PROPERTIES
-    ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
+    ENVIRONMENT "${VQL_WINE_ENVIRONMENT};VQL_TEST_CONSOLE=1" ${VQL_TEST_FIXTURES})
   # The song as it is heard, recorded from a PulseAudio server of each test's own.
-  foreach(case first-menu restart exit empty-song damaged-song)
+  foreach(case first-menu restart exit interrupt closed-pipe empty-song damaged-song)
     add_test(NAME WineSound.${case}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_sound.sh $<TARGET_FILE:vql>
         ${CMAKE_CURRENT_SOURCE_DIR}/assets/Song.mp3 ${case})

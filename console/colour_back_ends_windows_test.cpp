@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "testing/exit_choice.h"
 
 namespace {
 
@@ -46,6 +49,53 @@ TEST(WindowsConsoleColours, AttributesOnAConsoleUnlessColoursAreRefused) {
     ASSERT_NE(colours, nullptr);
     EXPECT_EQ(colours->sequence(ConsoleColour::Result), "");
     EXPECT_EQ(consoleColoursFor(console.handle, false), nullptr);
+}
+
+// Whether this process has a console, made if need be (wine has none to make unless it runs
+// on a terminal).
+bool haveConsole() {
+    const auto console = [] {
+        DWORD mode = 0;
+        const Handle output(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+        return output.handle != INVALID_HANDLE_VALUE && GetConsoleMode(output.handle, &mode) != 0;
+    };
+    return console() || (AllocConsole() != 0 && console());
+}
+
+// In a child: standard output on the console, the environment holding only setting of the
+// two that matter; exits with 1 when standard output gets colours, 0 when not.
+[[noreturn]] void exitWithColoursOnTheConsole(const char* setting) {
+    SetStdHandle(STD_OUTPUT_HANDLE,
+                 CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+    _putenv("NO_COLOR=");
+    _putenv("TERM=");
+    if (setting != nullptr) {
+        _putenv(setting);
+    }
+    std::_Exit(standardOutputColours() != nullptr ? 1 : 0);
+}
+
+// The program's own choice for its standard output on a console: colours, unless NO_COLOR
+// says otherwise or TERM is dumb. The build's tests run this again on wine's console over a
+// pseudo-terminal, with VQL_TEST_CONSOLE set, where it must not be skipped.
+TEST(WindowsConsoleColours, NoColourAndADumbTerminalTurnThemOffOnAConsole) {
+    if (!haveConsole()) {
+        if (std::getenv("VQL_TEST_CONSOLE") != nullptr) {
+            FAIL() << "no console, although one was promised";
+        }
+        GTEST_SKIP() << "no console here";
+    }
+    struct Case {
+        const char* setting;
+        int colours;
+    };
+    for (const Case c : {Case{nullptr, 1}, Case{"NO_COLOR=1", 0}, Case{"NO_COLOR=", 1},
+                         Case{"TERM=dumb", 0}, Case{"TERM=xterm", 1}}) {
+        EXPECT_EXIT(exitWithColoursOnTheConsole(c.setting), testing::ExitedWithCode(c.colours), "")
+            << (c.setting != nullptr ? c.setting : "neither");
+    }
 }
 
 }  // namespace
@@ -267,7 +317,7 @@ TEST(VqlInAWindowsConsole, ColoursKeepTheBackgroundAndEveryEndPutsBackTheStart) 
         long long status = 0;
         switch (c.end) {
             case End::ExitChosen:
-                console.type("9\n");
+                console.type(typedExit());
                 status = console.waitForExit();
                 EXPECT_EQ(status, 0);
                 break;

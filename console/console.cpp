@@ -328,3 +328,11 @@ void Console::skipChar() {
         takeChar();
     }
 }
+
+void Console::readRest(const WordPieceSink& take) {
+    while (inputPos_ < inputEnd_ || fillInput()) {
+        const std::size_t start = inputPos_;
+        inputPos_ = inputEnd_;
+        take(std::string_view(inputBuffer_->data() + start, inputEnd_ - start));
+    }
+}

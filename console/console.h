@@ -69,6 +69,9 @@ class Console {
     bool readWordPieces(const WordPieceSink& take);
     // Removes one pending character, whatever it is; waits for input only if none is pending.
     void skipChar();
+    // Hands everything still to come on the input to take, in pieces as they lie in the input
+    // buffer, which joined in order make the rest of the input; returns once it has ended.
+    void readRest(const WordPieceSink& take);
 
     // Sends everything written so far.
     void flush();

@@ -17,11 +17,48 @@
 
 namespace {
 
-// The signals the program records and acts on from main's thread: every catchable one whose
-// default action ends a program (SIGXFSZ aside, which is ignored so that a write past the
+// Whether the default action of signal ends the program. The few whose default is to be
+// ignored, to continue or to stop are fixed; every other signal the system has, the
+// real-time ones included, ends it.
+bool endsByDefault(int signal) {
+    switch (signal) {
+        case SIGCHLD:
+        case SIGCONT:
+        case SIGURG:
+        case SIGWINCH:
+        case SIGSTOP:
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// Whether the system raises signal itself when the program faults (or aborts).
+bool raisedByFaults(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGILL:
+        case SIGFPE:
+        case SIGTRAP:
+        case SIGSYS:
+        case SIGABRT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The signals the program records and acts on from main's thread, filled in by
+// installSignalHandlers: every catchable one whose default action ends the program and that
+// was not ignored at start (SIGXFSZ aside, which is ignored so that a write past the
 // file-size limit fails instead), and the stop request.
-constexpr int handledSignals[] = {SIGINT,  SIGTERM,   SIGQUIT, SIGHUP,  SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGTSTP};
+sigset_t handledSignals;
+// What each handled signal did before, for a real fault to be passed on to.
+struct sigaction previousActions[NSIG];
 
 std::atomic<int> recordedSignal{0};
 std::atomic<bool> recordedStop{false};
@@ -33,11 +70,38 @@ void wake() {
     [[maybe_unused]] auto ignored = write(wakePipe[1], &byte, 1);
 }
 
-extern "C" void recordSignal(int signal) {
+// Whether another process sent the signal (kill, sigqueue), as opposed to the system or the
+// program itself.
+bool sentFromOutside(const siginfo_t* info) {
+    return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+}
+
+// A real fault: the program is broken and ends as it would have without the handler, by the
+// handler it had before (the default, or a sanitizer's).
+void passOnFault(int signal, siginfo_t* info, void* context) {
+    const struct sigaction& previous = previousActions[signal];
+    sigaction(signal, &previous, nullptr);
+    if ((previous.sa_flags & SA_SIGINFO) != 0) {
+        previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal);
+    } else {
+        // Blocked while this handler runs: delivered, with the default action, as it returns.
+        raise(signal);
+    }
+}
+
+extern "C" void recordSignal(int signal, siginfo_t* info, void* context) {
+    if (raisedByFaults(signal) && !sentFromOutside(info)) {
+        passOnFault(signal, info, context);
+        return;
+    }
     if (signal == SIGTSTP) {
         recordedStop.store(true);
     } else {
-        // The first one decides how the program ends; later ones only hurry it along.
+        // The first one decides how the program ends; later ones only hurry it along. Every
+        // handled signal is blocked while this runs, so of two that arrive together the
+        // first is recorded first.
         int none = 0;
         recordedSignal.compare_exchange_strong(none, signal);
     }
@@ -45,16 +109,16 @@ extern "C" void recordSignal(int signal) {
 }
 
 void installRecorder(int signal) {
-    struct sigaction previous = {};
-    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
-        return;
-    }
     struct sigaction action = {};
-    action.sa_handler = recordSignal;
-    sigemptyset(&action.sa_mask);
+    action.sa_sigaction = recordSignal;
+    action.sa_mask = handledSignals;
     // No SA_RESTART: a write blocked on a stalled terminal should come back and let us go.
-    action.sa_flags = 0;
+    action.sa_flags = SA_SIGINFO;
     sigaction(signal, &action, nullptr);
+}
+
+bool isOurs(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == recordSignal;
 }
 
 }  // namespace
@@ -63,28 +127,44 @@ void installSignalHandlers() {
     if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
     }
-    for (const int signal : handledSignals) {
-        installRecorder(signal);
-    }
     std::signal(SIGXFSZ, SIG_IGN);
+    sigemptyset(&handledSignals);
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (signal == SIGTSTP || (endsByDefault(signal) && signal != SIGKILL)) {
+            // Signals the system keeps for itself fail here, as do those ignored at start
+            // (by nohup, or a shell for its background jobs), which stay ignored.
+            struct sigaction& previous = previousActions[signal];
+            if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+                sigaddset(&handledSignals, signal);
+            }
+        }
+    }
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (sigismember(&handledSignals, signal) == 1) {
+            installRecorder(signal);
+        }
+    }
 }
 
 void restoreDefaultSignalActions() {
-    for (const int signal : handledSignals) {
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
         struct sigaction current = {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == recordSignal) {
-            std::signal(signal, SIG_DFL);
+        if (sigismember(&handledSignals, signal) == 1 &&
+            sigaction(signal, nullptr, &current) == 0 && isOurs(current)) {
+            sigaction(signal, &previousActions[signal], nullptr);
         }
     }
 }
 
 void blockHandledSignals() {
-    sigset_t handled;
-    sigemptyset(&handled);
-    for (const int signal : handledSignals) {
-        sigaddset(&handled, signal);
+    sigset_t blocked = handledSignals;
+    // A fault on this thread must still end the program as a fault.
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (raisedByFaults(signal)) {
+            sigdelset(&blocked, signal);
+        }
     }
-    pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
 int pendingSignal() {

@@ -6,6 +6,8 @@
 namespace {
 
 std::atomic<int> recordedSignal{0};
+// Set once the program is in its last steps, when a control event ends it at once.
+std::atomic<bool> defaultsRestored{false};
 // The thread that installed the handler, which does all reading and writing.
 HANDLE mainThread = nullptr;
 
@@ -32,7 +34,13 @@ void wakeMainThread() {
 }  // namespace
 
 BOOL WINAPI handleControlEvent(DWORD event) {
-    recordedSignal.store(signalFor(event));
+    if (defaultsRestored.load()) {
+        // The next handler, the system's own, ends the process.
+        return FALSE;
+    }
+    // The first one decides how the program ends.
+    int none = 0;
+    recordedSignal.compare_exchange_strong(none, signalFor(event));
     // Again and again: a read or write that the main thread starts just after one wake-up
     // would otherwise keep it waiting. The main thread ends the process once it notices;
     // returning TRUE after closing the window does so too, so this also gives it the time
@@ -62,8 +70,10 @@ bool stopRequested() {
 void stopUntilContinued() {}
 
 void restoreDefaultSignalActions() {
-    // Without our handler, the system's own ends the process at Ctrl-C or Ctrl-Break.
-    SetConsoleCtrlHandler(handleControlEvent, FALSE);
+    // Not by removing the handler: that waits for a handler still running, which keeps waking
+    // the main thread for seconds. Told this, it passes every later event on to the system's
+    // own handler, which ends the process at Ctrl-C or Ctrl-Break.
+    defaultsRestored.store(true);
 }
 
 void blockHandledSignals() {

@@ -33,7 +33,9 @@ class OutputError : public std::runtime_error {
 // Makes the standard streams safe to use before anything else is opened; call first thing.
 // On POSIX systems, each of the descriptors 0, 1 and 2 that is closed gets /dev/null,
 // write-only for 0 and read-only for 1 and 2, so that nothing opened later takes its place
-// and any use of them fails as a closed one would.
+// and any use of them fails as a closed one would; and writeStandardErrorDirectly gets a
+// copy of standard error of its own, which stays where it was whatever later happens to
+// descriptor 2.
 void reopenClosedStandardStreams();
 
 // The process's standard input, as bytes, for the life of the process.
@@ -43,5 +45,6 @@ InputSource& standardInput();
 OutputSink& standardOutput();
 
 // Writes message to standard error as it is, in one call that needs no memory, ignoring any
-// failure: the last words of a program that has run out of memory.
+// failure: every line of the program's own there, the last words of a program that has run
+// out of memory among them.
 void writeStandardErrorDirectly(std::string_view message);

@@ -12,6 +12,14 @@
 
 #include "console/signals_posix.h"
 
+namespace {
+
+// The program's own copy of standard error, made at start, for its own lines: the audio
+// library may point descriptor 2 elsewhere for a moment to keep its libraries quiet.
+int ownStandardError = STDERR_FILENO;
+
+}  // namespace
+
 void reopenClosedStandardStreams() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
@@ -23,6 +31,9 @@ void reopenClosedStandardStreams() {
             dup2(opened, fd);
             close(opened);
         }
+    }
+    if (const int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1); copy >= 0) {
+        ownStandardError = copy;
     }
 }
 
@@ -165,5 +176,5 @@ OutputSink& standardOutput() {
 }
 
 void writeStandardErrorDirectly(std::string_view message) {
-    [[maybe_unused]] const auto ignored = ::write(STDERR_FILENO, message.data(), message.size());
+    [[maybe_unused]] const auto ignored = ::write(ownStandardError, message.data(), message.size());
 }

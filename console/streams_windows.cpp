@@ -144,7 +144,9 @@ void HandleOutput::write(const char* data, std::size_t size) {
             }
             if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
                 error == ERROR_PIPE_NOT_CONNECTED) {
-                // Nobody reads any more (vql | more, and more was left): end quietly.
+                // Nobody reads any more (vql | more, and more was left): end quietly, the
+                // song closed first as on every other way out.
+                runBeforeDying();
                 ExitProcess(1);
             }
             throw OutputError("cannot write to standard output: " + describe(error));

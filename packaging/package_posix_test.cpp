@@ -13,6 +13,7 @@
 
 #include "shell/options.h"
 #include "testing/audio_files.h"
+#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -111,9 +112,10 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     const fs::path root = fs::path(scratch.path()) / "root";
     ASSERT_EQ(runCommand("dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'", log), 0)
         << readFile(log);
-    for (const char* file : {"usr/bin/vql", "usr/share/vql/Song.mp3", "usr/share/man/man1/vql.1.gz",
-                             "usr/share/doc/vql/README.md", "usr/share/doc/vql/copyright",
-                             "usr/share/doc/vql/changelog.gz"}) {
+    for (const char* file :
+         {"usr/bin/vql", "usr/share/vql/Song.mp3", "usr/share/man/man1/vql.1.gz",
+          "usr/share/doc/vql/README.md", "usr/share/doc/vql/copyright",
+          "usr/share/doc/vql/changelog.gz", "usr/share/bash-completion/completions/vql"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
     // The copyright file in Debian's machine-readable format, and a changelog whose latest
@@ -138,7 +140,7 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     const std::string raw = scratch.path() + "/out.raw";
     const VqlRun run =
         runTyped(start.string(), {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw},
-                 {{3.0, "9\n"}}, (root / "usr/bin/vql").string());
+                 {{3.0, typedExit()}}, (root / "usr/bin/vql").string());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     // The bundled song lasts longer than the run, so it is heard until vql ends; a busy
@@ -251,26 +253,99 @@ TEST(Install, TheManualPagesSongIsWhereThePrefixPutsIt) {
     EXPECT_TRUE(fs::is_regular_file(song)) << song;
 }
 
+// The words of an entry's tag line in a manual page's source, as the reader sees them:
+// without the macro, font changes and quotes, with troff's escapes undone.
+std::vector<std::string> tagWords(const std::string& line) {
+    std::string text =
+        line.starts_with(".") ? line.substr(std::min(line.find(' '), line.size())) : line;
+    const std::pair<std::string, std::string> escapes[] = {
+        {"\\fB", ""}, {"\\fI", ""}, {"\\fR", ""}, {"\\fP", ""},
+        {"\\&", ""},  {"\"", ""},   {"\\-", "-"}, {"\\(aq", "'"},
+    };
+    for (const auto& [escape, meaning] : escapes) {
+        for (std::size_t at = text.find(escape); at != std::string::npos;
+             at = text.find(escape, at + meaning.size())) {
+            text.replace(at, escape.size(), meaning);
+        }
+    }
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (std::string_view(" ,=[]|").find(c) != std::string_view::npos) {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// The words of the tag lines of every .TP entry in the section of the page source with
+// that title.
+std::vector<std::vector<std::string>> entryTags(const std::string& source,
+                                                const std::string& title) {
+    std::vector<std::vector<std::string>> tags;
+    const std::size_t start = source.find(".SH " + title + "\n");
+    if (start == std::string::npos) {
+        return tags;
+    }
+    const std::vector<std::string> lines =
+        linesOf(source.substr(start, source.find("\n.SH ", start + 1) - start));
+    for (std::size_t index = 0; index + 1 < lines.size(); ++index) {
+        if (lines[index] == ".TP" || lines[index].starts_with(".TP ")) {
+            tags.push_back(tagWords(lines[index + 1]));
+        }
+    }
+    return tags;
+}
+
 // groff reports every problem it meets in the page when asked with -ww.
-TEST(Manual, RendersWithoutAWarningAndNamesEveryOption) {
+TEST(Manual, RendersWithoutAWarningAndNamesEveryOptionAndCommand) {
     const ScratchDirectory scratch;
     const std::string page = VQL_TEST_BUILD_DIR "/doc/vql.1";
     const std::string warnings = scratch.path() + "/warnings";
     EXPECT_EQ(runCommand("groff -man -ww -z '" + page + "'", warnings), 0);
     EXPECT_EQ(readFile(warnings), "");
-
-    // Each option --help lists has its own entry in the page.
     const std::string source = readFile(page);
-    const std::string help(helpText());
-    const std::pair<const char*, const char*> options[] = {
-        {"--help", ".B \\-\\-help\n"},
-        {"--version", ".B \\-\\-version\n"},
-        {"--no-music", ".B \\-\\-no\\-music\n"},
-    };
-    for (const auto& [option, entry] : options) {
-        EXPECT_NE(help.find(option), std::string::npos) << option;
-        EXPECT_NE(source.find(std::string(".TP\n") + entry), std::string::npos) << entry;
+
+    // Each option --help lists, long and short, has an entry of OPTIONS; and each command
+    // it lists has an entry of COMMANDS that starts with the command's name.
+    const std::vector<std::vector<std::string>> optionTags = entryTags(source, "OPTIONS");
+    const std::vector<std::vector<std::string>> commandTags = entryTags(source, "COMMANDS");
+    std::size_t options = 0;
+    bool inCommands = false;
+    for (const std::string& line : linesOf(std::string(helpText()))) {
+        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (line == "Commands:") {
+            inCommands = true;
+        } else if (trimmed.empty()) {
+            inCommands = false;
+        } else if (inCommands) {
+            const std::string command = trimmed.substr(0, trimmed.find(' '));
+            EXPECT_TRUE(std::any_of(
+                commandTags.begin(), commandTags.end(),
+                [&](const auto& tag) { return !tag.empty() && tag.front() == command; }))
+                << "no entry for the command " << command;
+        } else if (line.starts_with(" ") && trimmed.starts_with("-")) {
+            // The options column: "-n, --count=N" before the description.
+            for (const std::string& option : tagWords(trimmed.substr(0, trimmed.find("  ")))) {
+                if (!option.starts_with("-")) {
+                    continue;
+                }
+                ++options;
+                EXPECT_TRUE(std::any_of(optionTags.begin(), optionTags.end(),
+                                        [&](const auto& tag) {
+                                            return std::find(tag.begin(), tag.end(), option) !=
+                                                   tag.end();
+                                        }))
+                    << "no entry for the option " << option;
+            }
+        }
     }
+    EXPECT_GE(options, 3U) << "the options of --help were not found in:\n" << helpText();
 }
 
 // The lines of text without the spaces they start with.

@@ -25,6 +25,9 @@ else()
   install(TARGETS vql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Where bash-completion looks for a command's completion when it is first completed.
+  install(FILES packaging/vql.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vql)
 
   # The manual page, with this build's version and the song's path: the copy in the build
   # tree names the configured prefix's song, and the installed one is written at install

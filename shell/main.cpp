@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <new>
 #include <span>
+#include <string>
 
 #include "console/colour_back_ends.h"
 #include "console/signals.h"
 #include "console/streams.h"
+#include "random/system_seed.h"
 #include "shell/options.h"
 #include "shell/shell.h"
+#include "shell/tool_table.h"
 #include "sound/background_song.h"
 #include "sound/song_files.h"
 
@@ -21,9 +24,7 @@ constexpr std::chrono::milliseconds songClosingBound{200};
 // long table) does not share its first moments with it; nobody hears the difference.
 constexpr std::chrono::milliseconds songStartDelay{50};
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int runProgram(int argc, char* argv[]) {
     reopenClosedStandardStreams();
     const CommandLine commandLine =
         readCommandLine(std::span<const char* const>(argv, argc > 0 ? argc : 1).subspan(1));
@@ -36,8 +37,14 @@ int main(int argc, char* argv[]) {
     installSignalHandlers();
     Console console(standardInput(), standardOutput(), standardOutputColours());
     RandomSource random;
+    if (commandLine.seed) {
+        random.seed(*commandLine.seed);
+    } else if (commandLine.action == CommandAction::RunCommand) {
+        // A script's runs must differ, however close together they start.
+        random.seed(systemSeed());
+    }
     SystemClocks clocks;
-    ToolContext context{console, random, clocks};
+    ToolContext context{console, random, clocks, !commandLine.seed.has_value()};
 
     const bool music = commandLine.action == CommandAction::RunDialogue && commandLine.music;
     BackgroundSong song(music ? findSong(songCandidates()) : std::filesystem::path(),
@@ -53,13 +60,21 @@ int main(int argc, char* argv[]) {
             console.printText(helpText());
         } else if (commandLine.action == CommandAction::ShowVersion) {
             console.printText(versionText());
+        } else if (commandLine.action == CommandAction::RunCommand) {
+            commandLine.tool->oneShot(context, commandLine.arguments);
         } else {
             runDialogue(context, [&song] { song.keepPlaying(); });
         }
         console.finish();
+    } catch (const CommandError& error) {
+        std::fprintf(stderr, "vql: %s\n", error.what());
+        if (error.status == 2) {
+            std::fwrite(tryHelpText().data(), 1, tryHelpText().size(), stderr);
+        }
+        status = error.status;
     } catch (const OutputError& error) {
         console.restoreColoursWithoutWriting();
-        std::fprintf(stderr, "vql: %s\n", error.what());
+        writeStandardErrorDirectly(std::string("vql: ") + error.what() + "\n");
         status = EXIT_FAILURE;
     } catch (const std::bad_alloc&) {
         status = reportOutOfMemory(console);
@@ -81,4 +96,16 @@ int main(int argc, char* argv[]) {
         std::_Exit(status);
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Memory can run out before the dialogue's own handler is in place too: the console's
+    // buffers are the first big allocation.
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return reportOutOfMemory();
+    }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/shell.h"
+#include "testing/exit_choice.h"
 #include "testing/scripted_dialogue.h"
 
 namespace {
@@ -24,15 +25,16 @@ struct MenuRun {
 };
 
 TEST(MainMenu, LeavesOnNineAndOnEveryNumberOutsideTheMenu) {
-    for (const char* choice : {"9\n", "0\n", "-1\n", "10\n", "2147483647\n"}) {
-        MenuRun run(std::string(choice) + "2\n");
+    for (const std::string& choice : {typedExit(), std::string("0\n"), std::string("-1\n"),
+                                      std::string("10\n"), std::string("2147483647\n")}) {
+        MenuRun run(choice + "2\n");
         EXPECT_EQ(run.dialogue.text(), menu) << choice;
         EXPECT_EQ(run.dialogue.input.unread(), "2\n") << "nothing more is read";
     }
 }
 
 TEST(MainMenu, BadChoiceIsReportedWithoutRepeatingTheMenu) {
-    MenuRun run("abc\n2\n0\n9\n");
+    MenuRun run("abc\n2\n0\n" + typedExit());
     EXPECT_EQ(run.dialogue.text(), menu + message +
                                        "Flip the coin how many times?\n\n"
                                        "You got 0 heads\nYou got 0 tails\n\n" +
@@ -40,7 +42,7 @@ TEST(MainMenu, BadChoiceIsReportedWithoutRepeatingTheMenu) {
 }
 
 TEST(MainMenu, PendingNumbersFeedTheNextToolWithoutWaiting) {
-    MenuRun run("7 3\n1\n7\n9\n");
+    MenuRun run("7 3\n1\n7\n" + typedExit());
     EXPECT_EQ(run.dialogue.text(), menu + "\nThis will choose a random state\n\nVirginia \n\n" +
                                        menu +
                                        "Random number lower limit?\nRadnom number upper limit?\n"
@@ -49,7 +51,7 @@ TEST(MainMenu, PendingNumbersFeedTheNextToolWithoutWaiting) {
 }
 
 TEST(MainMenu, HookRunsBeforeEveryMenu) {
-    MenuRun run("8\n8\n9\n");
+    MenuRun run("8\n8\n" + typedExit());
     ASSERT_EQ(run.hookCalls.size(), 3u);
     EXPECT_EQ(run.hookCalls[0], 0u);
     const std::string& text = run.dialogue.text();
@@ -85,7 +87,7 @@ TEST(MainMenu, EndOfInputEndsTheDialogueQuietly) {
 }
 
 TEST(Dialogue, StartsWithTheBannerInItsOwnColour) {
-    ScriptedDialogue dialogue("9\n", true);
+    ScriptedDialogue dialogue(typedExit(), true);
     runDialogue(dialogue.context, [] {});
     dialogue.console.finish();
     const std::string& text = dialogue.output.text;

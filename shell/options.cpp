@@ -2,41 +2,119 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include "shell/tool_table.h"
+#include "tools/command_arguments.h"
 
 namespace {
 
-// What getopt_long returns for each long option: values no short option can have, so that a
-// complaint about one of them is told apart from one about a short option.
-enum LongOptionValue { help = 256, version, noMusic };
+// What getopt_long returns for each option: the short option's letter, or for a long option
+// without one a value no letter can have.
+enum OptionValue { help = 'h', version = 'V', count = 'n', repeat = 'r', noMusic = 256, seed };
 
+// In this order in the list of possibilities of an ambiguous abbreviation.
 const option longOptions[] = {
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {"no-music", no_argument, nullptr, noMusic},
+    {"count", required_argument, nullptr, count},
+    {"repeat", no_argument, nullptr, repeat},
+    {"seed", required_argument, nullptr, seed},
     {nullptr, 0, nullptr, 0},
 };
+constexpr const char* shortOptions = "hVn:r";
+
+constexpr auto longOptionCount = std::size(longOptions) - 1;
+
+// GNU getopt's complaint about a long option it refused without a value to say why:
+// unrecognized, or an abbreviation of more than one option. glibc and mingw-w64 leave both
+// alike in optopt, so the two are told apart here.
+std::string complaintAboutLongOption(std::string_view argument) {
+    const std::string_view name = argument.substr(2, argument.find('=') - 2);
+    std::string possibilities;
+    for (std::size_t index = 0; index < longOptionCount; ++index) {
+        if (std::string_view(longOptions[index].name).starts_with(name)) {
+            possibilities += std::string(" '--") + longOptions[index].name + "'";
+        }
+    }
+    if (std::count(possibilities.begin(), possibilities.end(), ' ') > 1) {
+        return "vql: option '" + std::string(argument) +
+               "' is ambiguous; possibilities:" + possibilities + "\n";
+    }
+    return "vql: unrecognized option '" + std::string(argument) + "'\n";
+}
 
 // GNU getopt's complaint about the argument just refused, from what getopt_long left in
 // optopt: glibc and mingw-w64 set it alike, but word their own complaints differently (and
-// mingw-w64 names the program by its whole path), so the complaint is made here.
-std::string complaintAbout(const char* argument) {
-    if (optopt >= help) {
-        return std::string("vql: option '--") + longOptions[optopt - help].name +
-               "' doesn't allow an argument\n";
+// mingw-w64 names the program by its whole path), and mingw-w64 returns ':' also for an
+// argument given to an option that takes none, so the complaint is made here from the option
+// itself. refused is the argument getopt_long has just stepped past, last the last one.
+std::string complaintAbout(const char* refused, const char* last) {
+    if (optopt == 0) {
+        return complaintAboutLongOption(refused);
     }
-    if (optopt != 0) {
+    const auto* const known =
+        std::find_if(std::begin(longOptions), std::begin(longOptions) + longOptionCount,
+                     [](const option& candidate) { return candidate.val == optopt; });
+    if (known == std::begin(longOptions) + longOptionCount) {
         return std::string("vql: invalid option -- '") + static_cast<char>(optopt) + "'\n";
     }
-    return std::string("vql: unrecognized option '") + argument + "'\n";
+    if (known->has_arg == no_argument) {
+        // Only a long option can have been given an argument.
+        return "vql: option '--" + std::string(known->name) + "' doesn't allow an argument\n";
+    }
+    // Only the last argument can lack the argument that would follow it.
+    if (std::string_view(last).starts_with("--")) {
+        return "vql: option '--" + std::string(known->name) + "' requires an argument\n";
+    }
+    return std::string("vql: option requires an argument -- '") + static_cast<char>(optopt) + "'\n";
+}
+
+std::string similarCommandsText(std::string_view name) {
+    const std::vector<std::string_view> similar = similarCommands(name);
+    std::string text;
+    for (std::size_t index = 0; index < similar.size(); ++index) {
+        text += index == 0 ? "; did you mean '" : index + 1 == similar.size() ? "' or '" : "', '";
+        text += similar[index];
+    }
+    return similar.empty() ? text : text + "'?";
+}
+
+CommandLine refused(std::string complaint) {
+    CommandLine commandLine;
+    commandLine.action = CommandAction::Unrecognized;
+    commandLine.complaint = std::move(complaint);
+    return commandLine;
 }
 
 }  // namespace
 
 CommandLine readCommandLine(std::span<const char* const> arguments) {
     static char programName[] = "vql";
+    // getopt_long would take "-5" for options; a negative number is an operand, so it is
+    // handed over as a stand-in that is none, and swapped back afterwards.
+    std::deque<std::string> standIns;
+    std::vector<std::pair<const char*, const char*>> standingFor;
+    const auto original = [&standingFor](const char* argument) {
+        for (const auto& [standIn, replaced] : standingFor) {
+            if (argument == standIn) {
+                return replaced;
+            }
+        }
+        return argument;
+    };
     std::vector<char*> argv = {programName};
     for (const char* argument : arguments) {
+        if (argument[0] == '-' && argument[1] >= '0' && argument[1] <= '9') {
+            standingFor.emplace_back(standIns.emplace_back("number").c_str(), argument);
+            argument = standingFor.back().first;
+        }
         // getopt_long reorders the pointers, never the strings they point to.
         argv.push_back(const_cast<char*>(argument));
     }
@@ -46,15 +124,9 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
     CommandLine commandLine;
     optind = 0;  // a fresh scan, whatever an earlier one left behind
     opterr = 0;
-    for (;;) {
-        switch (getopt_long(argc, argv.data(), "", longOptions, nullptr)) {
-            case -1:
-                if (optind < argc) {
-                    commandLine.action = CommandAction::Unrecognized;
-                    commandLine.complaint =
-                        std::string("vql: extra operand '") + argv[optind] + "'\n";
-                }
-                return commandLine;
+    for (int returned;
+         (returned = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr)) != -1;) {
+        switch (returned) {
             case help:
                 commandLine.action = CommandAction::ShowHelp;
                 return commandLine;
@@ -64,45 +136,99 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
             case noMusic:
                 commandLine.music = false;
                 break;
+            case count: {
+                const char* const value = original(optarg);
+                commandLine.arguments.count =
+                    parseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
+                if (!commandLine.arguments.count) {
+                    return refused(std::string("vql: invalid count '") + value + "'\n");
+                }
+                break;
+            }
+            case repeat:
+                commandLine.arguments.repeat = true;
+                break;
+            case seed: {
+                const char* const value = original(optarg);
+                const auto number = parseUnsigned(value, std::numeric_limits<std::uint32_t>::max());
+                if (!number) {
+                    return refused(std::string("vql: invalid seed '") + value + "'\n");
+                }
+                commandLine.seed = static_cast<std::uint32_t>(*number);
+                break;
+            }
             default:
-                commandLine.action = CommandAction::Unrecognized;
                 // The refused argument is the one getopt_long has just stepped past.
-                commandLine.complaint = complaintAbout(argv[optind - 1]);
-                return commandLine;
+                return refused(complaintAbout(argv[optind - 1], argv[argc - 1]));
         }
     }
+
+    std::string target = "the dialogue";
+    if (optind < argc) {
+        const std::string name = original(argv[optind]);
+        commandLine.tool = findCommand(name);
+        if (commandLine.tool == nullptr) {
+            return refused("vql: unknown command '" + name + "'" + similarCommandsText(name) +
+                           "\n");
+        }
+        commandLine.action = CommandAction::RunCommand;
+        commandLine.arguments.name = name;
+        for (int index = optind + 1; index < argc; ++index) {
+            commandLine.arguments.operands.emplace_back(original(argv[index]));
+        }
+        target = "'" + name + "'";
+    }
+    const bool takesCount = commandLine.tool != nullptr && commandLine.tool->takesCount;
+    const bool takesRepeat = commandLine.tool != nullptr && commandLine.tool->takesRepeat;
+    for (const auto& [given, applies, name] :
+         {std::tuple{commandLine.arguments.count.has_value(), takesCount, "--count"},
+          std::tuple{commandLine.arguments.repeat, takesRepeat, "--repeat"}}) {
+        if (given && !applies) {
+            return refused(std::string("vql: option '") + name + "' does not apply to " + target +
+                           "\n");
+        }
+    }
+    return commandLine;
 }
 
 std::string_view helpText() {
+    const std::string exit = std::to_string(exitChoice());
 #ifdef _WIN32
     // In Windows terms: cmd's way to pipe lines, the song beside the program, and the
     // README.txt that comes with it, as there is no manual page.
-    constexpr std::string_view pipedInput =
-        "  (echo 2& echo 10& echo 9) | vql   flips ten coins and exits (in cmd)\n";
+    const std::string pipedInput =
+        "  (echo 2& echo 10& echo " + exit + ") | vql   flips ten coins and exits (in cmd)\n";
     constexpr std::string_view song =
         "The song is Song.mp3 in the current folder, else the one beside vql.exe.\n";
     constexpr std::string_view fullDescription =
         "See README.txt beside vql.exe for the full description.\n";
 #else
-    constexpr std::string_view pipedInput =
-        "  printf '2\\n10\\n9\\n' | vql     flips ten coins and exits\n";
+    const std::string pipedInput =
+        "  printf '2\\n10\\n" + exit + "\\n' | vql     flips ten coins and exits\n";
     constexpr std::string_view song =
         "The song is Song.mp3 in the current directory, else the one installed with vql.\n";
     constexpr std::string_view fullDescription = "See vql(1) for the full description.\n";
 #endif
     static const std::string text =
-        std::string(
-            "Usage: vql [OPTION]\n"
-            "Make random choices from a numbered menu while a song plays.\n"
-            "\n"
-            "      --no-music  run without the background song\n"
-            "      --help      display this help and exit\n"
-            "      --version   output version information and exit\n"
-            "\n"
-            "Type a menu number and Enter; 9 exits. Input can also be piped in:\n") +
-        std::string(pipedInput) + "\n" + std::string(song) +
-        "Exit status: 0 when the dialogue ends, 1 when output cannot be written,\n"
-        "2 for an invalid option or an operand.\n" +
+        "Usage: vql [OPTION]... [COMMAND [ARGUMENT]...]\n"
+        "Make random choices from a numbered menu while a song plays; with a COMMAND,\n"
+        "print one choice and exit.\n"
+        "\n"
+        "Commands:\n" +
+        commandListText() +
+        "\n"
+        "Options:\n"
+        "  -n, --count=N   make N draws, one a line (pick: N different entries)\n"
+        "  -r, --repeat    pick: entries may come up more than once\n"
+        "      --seed=N    start the random sequence at N (0 to 4294967295)\n"
+        "      --no-music  run the dialogue without the background song\n"
+        "  -h, --help      display this help and exit\n"
+        "  -V, --version   output version information and exit\n"
+        "\n"
+        "With no COMMAND: type a menu number and Enter; " +
+        exit + " exits. Or pipe the input:\n" + pipedInput + "\n" + std::string(song) +
+        "Exit status: 0 on success, 1 when output cannot be written or there is\n"
+        "nothing to pick from, 2 for an invalid option, command or argument.\n" +
         std::string(fullDescription);
     return text;
 }

@@ -1,32 +1,47 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "tools/tools.h"
+
+struct Tool;
+
 // What the command line asks for.
 enum class CommandAction {
     RunDialogue,
+    RunCommand,
     ShowHelp,
     ShowVersion,
     Unrecognized,
 };
 
-// The command line read: the action, whether the song plays, and for Unrecognized the
-// complaint for standard error, one line.
+// The command line read: the action, whether the song plays, the seed if one was given, for
+// RunCommand the tool and what its command is asked, and for Unrecognized the complaint for
+// standard error, one line.
 struct CommandLine {
     CommandAction action = CommandAction::RunDialogue;
     bool music = true;
+    std::optional<std::uint32_t> seed;
+    const Tool* tool = nullptr;
+    CommandArguments arguments;
     std::string complaint;
 };
 
-// Reads the arguments after the program name with getopt_long: the long options --help,
-// --version and --no-music, each also by an unambiguous abbreviation, with options and
-// operands in any order and "--" to end the options. --help and --version act as soon as
-// they are met, so no option after them is looked at. Anything else is Unrecognized, with
-// the complaint in GNU's words: "vql: invalid option -- 'x'", "vql: unrecognized option
-// '--bogus'", "vql: option '--help' doesn't allow an argument", or for an operand "vql:
-// extra operand 'foo'". Writes nothing.
+// Reads the arguments after the program name with getopt_long: -h/--help, -V/--version,
+// --no-music, -n/--count=N, -r/--repeat and --seed=N, each long one also by an unambiguous
+// abbreviation, with options and operands in any order and "--" to end the options. An
+// argument that is a minus sign and a digit is an operand (a negative number), not an
+// option. --help and --version act as soon as they are met, so no option after them is
+// looked at. The first operand names a command from the table of tools, and the others are
+// its operands; with none it is the dialogue. Anything else is Unrecognized, with the
+// complaint in GNU's words ("vql: invalid option -- 'x'", "vql: unrecognized option
+// '--bogus'", "vql: option '--=x' is ambiguous; possibilities: ...", "vql: option '--help'
+// doesn't allow an argument", "vql: option '--seed' requires an argument"), or "vql: unknown
+// command 'flip'" with the commands it may have meant. Writes nothing.
 CommandLine readCommandLine(std::span<const char* const> arguments);
 
 // The usage text --help prints, ending with a line end.

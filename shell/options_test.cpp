@@ -2,17 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "shell/tool_table.h"
 
 namespace {
 
 struct Case {
     std::vector<const char*> arguments;
     CommandAction action;
-    bool music;
-    std::string complaint;
+    std::string complaint = "";
+    bool music = true;
+    // For RunCommand: the command and what it is asked.
+    std::string command = "";
+    std::vector<std::string> operands = {};
+    std::optional<std::uint64_t> count = std::nullopt;
+    bool repeat = false;
+    std::optional<std::uint32_t> seed = std::nullopt;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -30,13 +39,23 @@ TEST_P(ReadCommandLine, GivesTheActionTheArgumentsAskFor) {
     EXPECT_EQ(commandLine.complaint, c.complaint);
     if (c.action == CommandAction::RunDialogue) {
         EXPECT_EQ(commandLine.music, c.music);
+        EXPECT_EQ(commandLine.seed, c.seed);
+    }
+    if (c.action == CommandAction::RunCommand) {
+        ASSERT_NE(commandLine.tool, nullptr);
+        EXPECT_EQ(commandLine.tool->command, c.command);
+        EXPECT_EQ(commandLine.arguments.name, c.command);
+        EXPECT_EQ(commandLine.arguments.operands, c.operands);
+        EXPECT_EQ(commandLine.arguments.count, c.count);
+        EXPECT_EQ(commandLine.arguments.repeat, c.repeat);
+        EXPECT_EQ(commandLine.seed, c.seed);
     }
 }
 
 using enum CommandAction;
 
-std::string extra(const std::string& operand) {
-    return "vql: extra operand '" + operand + "'\n";
+std::string unknown(const std::string& command, const std::string& suggestion = "") {
+    return "vql: unknown command '" + command + "'" + suggestion + "\n";
 }
 
 std::string invalid(char option) {
@@ -51,39 +70,133 @@ std::string noArgument(const std::string& option) {
     return "vql: option '--" + option + "' doesn't allow an argument\n";
 }
 
+const std::string allOptions = "'--help' '--version' '--no-music' '--count' '--repeat' '--seed'";
+
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, ReadCommandLine,
-    testing::Values(Case{{}, RunDialogue, true, ""}, Case{{"--no-music"}, RunDialogue, false, ""},
-                    Case{{"--no-music", "--no-music"}, RunDialogue, false, ""},
-                    Case{{"--no"}, RunDialogue, false, ""}, Case{{"--"}, RunDialogue, true, ""},
-                    Case{{"--no-music", "--"}, RunDialogue, false, ""},
-                    Case{{"--help"}, ShowHelp, true, ""}, Case{{"--h"}, ShowHelp, true, ""},
-                    Case{{"--version"}, ShowVersion, true, ""},
-                    Case{{"--vers"}, ShowVersion, true, ""},
-                    // The first option that acts wins; no option after it is looked at.
-                    Case{{"--no-music", "--version", "--bogus"}, ShowVersion, true, ""},
-                    Case{{"--help", "--version"}, ShowHelp, true, ""},
-                    // Options come first wherever they stand, as in GNU programs.
-                    Case{{"menu", "--help"}, ShowHelp, true, ""},
-                    Case{{"--bogus", "--help"}, Unrecognized, true, unrecognized("--bogus")},
-                    Case{{"-h"}, Unrecognized, true, invalid('h')},
-                    Case{{"-x"}, Unrecognized, true, invalid('x')},
-                    Case{{"---help"}, Unrecognized, true, unrecognized("---help")},
-                    Case{{"--help=yes"}, Unrecognized, true, noArgument("help")},
-                    Case{{"--no-music=1"}, Unrecognized, true, noArgument("no-music")},
-                    Case{{"--vers=1"}, Unrecognized, true, noArgument("version")},
-                    Case{{"--no-music", "-vx"}, Unrecognized, true, invalid('v')},
-                    Case{{"--HELP"}, Unrecognized, true, unrecognized("--HELP")},
-                    // Operands: nothing takes one.
-                    Case{{"-"}, Unrecognized, true, extra("-")},
-                    Case{{""}, Unrecognized, true, extra("")},
-                    Case{{"help"}, Unrecognized, true, extra("help")},
-                    Case{{"--no-music", "extra"}, Unrecognized, true, extra("extra")},
-                    Case{{"one", "two"}, Unrecognized, true, extra("one")},
-                    // After "--" nothing is an option any more, a second "--" included.
-                    Case{{"--", "--help"}, Unrecognized, true, extra("--help")},
-                    Case{{"--", "--"}, Unrecognized, true, extra("--")},
-                    Case{{"--", "foo"}, Unrecognized, true, extra("foo")}));
+    Options, ReadCommandLine,
+    testing::Values(
+        Case{{}, RunDialogue}, Case{{"--no-music"}, RunDialogue, "", false},
+        Case{{"--no-music", "--no-music"}, RunDialogue, "", false},
+        Case{{"--no"}, RunDialogue, "", false}, Case{{"--"}, RunDialogue},
+        Case{{"--no-music", "--"}, RunDialogue, "", false}, Case{{"--help"}, ShowHelp},
+        Case{{"--h"}, ShowHelp}, Case{{"-h"}, ShowHelp}, Case{{"--version"}, ShowVersion},
+        Case{{"--vers"}, ShowVersion}, Case{{"-V"}, ShowVersion},
+        // The first option that acts wins; no option after it is looked at.
+        Case{{"--no-music", "--version", "--bogus"}, ShowVersion},
+        Case{{"--help", "--version"}, ShowHelp},
+        // Options come first wherever they stand, as in GNU programs.
+        Case{{"menu", "--help"}, ShowHelp}, Case{{"state", "-V", "-n", "x"}, ShowVersion},
+        Case{{"state", "-n", "x", "-V"}, Unrecognized, "vql: invalid count 'x'\n"},
+        Case{{"--bogus", "--help"}, Unrecognized, unrecognized("--bogus")},
+        Case{{"-x"}, Unrecognized, invalid('x')}, Case{{"-v"}, Unrecognized, invalid('v')},
+        Case{{"---help"}, Unrecognized, unrecognized("---help")},
+        Case{{"--help=yes"}, Unrecognized, noArgument("help")},
+        Case{{"--no-music=1"}, Unrecognized, noArgument("no-music")},
+        Case{{"--vers=1"}, Unrecognized, noArgument("version")},
+        Case{{"--rep=1", "pick"}, Unrecognized, noArgument("repeat")},
+        Case{{"--no-music", "-vx"}, Unrecognized, invalid('v')},
+        Case{{"-rx", "pick"}, Unrecognized, invalid('x')},
+        Case{{"--HELP"}, Unrecognized, unrecognized("--HELP")},
+        // No name at all abbreviates every option.
+        Case{{"--=x"},
+             Unrecognized,
+             "vql: option '--=x' is ambiguous; possibilities: " + allOptions + "\n"},
+        Case{{"--="},
+             Unrecognized,
+             "vql: option '--=' is ambiguous; possibilities: " + allOptions + "\n"},
+        Case{{"--seed"}, Unrecognized, "vql: option '--seed' requires an argument\n"},
+        Case{{"state", "--cou"}, Unrecognized, "vql: option '--count' requires an argument\n"},
+        Case{{"state", "-n"}, Unrecognized, "vql: option requires an argument -- 'n'\n"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ReadCommandLine,
+    testing::Values(
+        Case{{"coin"}, RunCommand, "", true, "coin"},
+        Case{
+            {"table", "0", "100", "3", "2"}, RunCommand, "", true, "table", {"0", "100", "3", "2"}},
+        // Options anywhere, and negative numbers are operands wherever they stand.
+        Case{{"-n", "3", "state"}, RunCommand, "", true, "state", {}, 3},
+        Case{{"state", "-n", "3"}, RunCommand, "", true, "state", {}, 3},
+        Case{{"state", "-n3"}, RunCommand, "", true, "state", {}, 3},
+        Case{
+            {"number", "-10", "--count=2", "-5"}, RunCommand, "", true, "number", {"-10", "-5"}, 2},
+        Case{{"number", "-1x", "5"}, RunCommand, "", true, "number", {"-1x", "5"}},
+        Case{{"pick", "-r", "a", "--seed", "7", "-n", "0", "b"},
+             RunCommand,
+             "",
+             true,
+             "pick",
+             {"a", "b"},
+             0,
+             true,
+             7},
+        Case{{"--seed=4294967295", "8ball", "will", "it", "rain?"},
+             RunCommand,
+             "",
+             true,
+             "8ball",
+             {"will", "it", "rain?"},
+             std::nullopt,
+             false,
+             4294967295u},
+        Case{{"--seed", "+0", "state", "--no-music"},
+             RunCommand,
+             "",
+             true,
+             "state",
+             {},
+             std::nullopt,
+             false,
+             0},
+        // After "--" nothing is an option any more, a second "--" included.
+        Case{{"pick", "--", "-n", "--", "--help"},
+             RunCommand,
+             "",
+             true,
+             "pick",
+             {"-n", "--", "--help"}},
+        Case{{"--seed", "12", "--no-music"},
+             RunDialogue,
+             "",
+             false,
+             "",
+             {},
+             std::nullopt,
+             false,
+             12},
+        // Refused: numbers out of range, options that do not apply, and unknown commands,
+        // with what was probably meant.
+        Case{{"--seed", "4294967296", "coin"}, Unrecognized, "vql: invalid seed '4294967296'\n"},
+        Case{{"--seed", "-1", "coin"}, Unrecognized, "vql: invalid seed '-1'\n"},
+        Case{{"--seed", "", "coin"}, Unrecognized, "vql: invalid seed ''\n"},
+        Case{{"-n", "-1", "state"}, Unrecognized, "vql: invalid count '-1'\n"},
+        Case{{"-n", "1.5", "state"}, Unrecognized, "vql: invalid count '1.5'\n"},
+        Case{{"-n", "2"}, Unrecognized, "vql: option '--count' does not apply to the dialogue\n"},
+        Case{{"coin", "-n", "2"}, Unrecognized, "vql: option '--count' does not apply to 'coin'\n"},
+        Case{{"table", "-n", "2"},
+             Unrecognized,
+             "vql: option '--count' does not apply to 'table'\n"},
+        Case{{"state", "-r"}, Unrecognized, "vql: option '--repeat' does not apply to 'state'\n"},
+        Case{{"-r"}, Unrecognized, "vql: option '--repeat' does not apply to the dialogue\n"},
+        Case{{"flip"}, Unrecognized, unknown("flip")},
+        Case{{"help"}, Unrecognized, unknown("help")}, Case{{"-"}, Unrecognized, unknown("-")},
+        Case{{""}, Unrecognized, unknown("")}, Case{{"-5"}, Unrecognized, unknown("-5")},
+        Case{{"--", "--help"}, Unrecognized, unknown("--help")},
+        Case{{"State"}, Unrecognized, unknown("State", "; did you mean 'state'?")},
+        Case{{"stat"}, Unrecognized, unknown("stat", "; did you mean 'state'?")},
+        Case{{"t"}, Unrecognized, unknown("t", "; did you mean 'table'?")},
+        Case{{"dir"}, Unrecognized, unknown("dir", "; did you mean 'direction'?")},
+        Case{{"sate"}, Unrecognized, unknown("sate", "; did you mean 'state'?")},
+        Case{{"coins"}, Unrecognized, unknown("coins", "; did you mean 'coin'?")},
+        Case{{"cion"}, Unrecognized, unknown("cion", "; did you mean 'coin'?")},
+        Case{{"8-ball"}, Unrecognized, unknown("8-ball", "; did you mean '8ball'?")},
+        Case{{"pik"}, Unrecognized, unknown("pik", "; did you mean 'pick'?")},
+        Case{{"pickk"}, Unrecognized, unknown("pickk", "; did you mean 'pick'?")},
+        Case{{"ball"}, Unrecognized, unknown("ball", "; did you mean '8ball'?")},
+        Case{{"balls"}, Unrecognized, unknown("balls")},
+        Case{{"tables"}, Unrecognized, unknown("tables", "; did you mean 'table'?")},
+        Case{{"tbael"}, Unrecognized, unknown("tbael")},
+        Case{{"readme"}, Unrecognized, unknown("readme")}));
 
 // A scan starts afresh: what an earlier one left behind does not carry over.
 TEST(ReadCommandLineTwice, EachScanStartsFromTheFirstArgument) {
@@ -97,13 +210,28 @@ TEST(CommandLineTexts, VersionIsOneLineWithThreeNumbers) {
     EXPECT_TRUE(std::regex_match(text, std::regex("vql [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << text;
 }
 
-TEST(CommandLineTexts, HelpNamesEveryOption) {
+// --help names every option and gives every command one line, from the table, within 80
+// columns.
+TEST(CommandLineTexts, HelpNamesEveryOptionAndEveryCommand) {
     const std::string text(helpText());
-    for (const char* option : {"--help", "--version", "--no-music"}) {
+    for (const char* option : {"-h, --help", "-V, --version", "--no-music", "-n, --count=N",
+                               "-r, --repeat", "--seed=N"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
-    EXPECT_TRUE(text.starts_with("Usage: vql [OPTION]\n"));
+    for (const Tool& tool : toolTable()) {
+        if (!tool.command.empty()) {
+            const std::string line = "\n  " + std::string(tool.command) + " ";
+            EXPECT_NE(text.find(line), std::string::npos) << tool.command;
+            EXPECT_NE(text.find(std::string(tool.summary) + "\n"), std::string::npos);
+        }
+    }
+    EXPECT_NE(text.find("; " + std::to_string(exitChoice()) + " exits"), std::string::npos);
+    EXPECT_TRUE(text.starts_with("Usage: vql [OPTION]... [COMMAND [ARGUMENT]...]\n"));
     EXPECT_TRUE(text.ends_with("\n"));
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    }
 }
 
 }  // namespace

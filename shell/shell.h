@@ -17,9 +17,9 @@ void printReadme(Console& console, std::string_view contactAddress);
 // The readme with the contact address this program was built with.
 void showReadme(ToolContext& context);
 
-// Shows the menu and runs the chosen tools until the user leaves with 9 (or any number
-// outside 1 to 9) or the input ends. beforeMenu runs at the start of every pass, before the
-// menu is printed.
+// Shows the menu and runs the chosen tools until the user leaves with the Exit choice (or any
+// number outside the menu) or the input ends. beforeMenu runs at the start of every pass, before
+// the menu is printed.
 void runMainMenu(ToolContext& context, const std::function<void()>& beforeMenu);
 
 // The whole dialogue: the banner, an empty line, then the menu loop.
@@ -28,3 +28,5 @@ void runDialogue(ToolContext& context, const std::function<void()>& beforeMenu);
 // What the program does when memory runs out: sends the output produced so far, writes the
 // one line "vql: out of memory" to standard error and returns the exit status to end with.
 int reportOutOfMemory(Console& console);
+// The same before there is any output: only the line, and the exit status to end with.
+int reportOutOfMemory();

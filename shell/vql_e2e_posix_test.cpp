@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST(VqlExit, EveryChoiceOutsideTheMenuExitsWithStatusZero) {
 }
 
 TEST(VqlExit, WriteErrorIsReportedNotHidden) {
-    const VqlRun run = runVqlTo("2\n100\n9\n", "/dev/full");
+    const VqlRun run = runVqlTo("2\n100\n" + typedExit(), "/dev/full");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
@@ -83,7 +84,7 @@ TEST(VqlExit, WriteErrorIsReportedNotHidden) {
 // A table far bigger than any pipe buffer, into a pipe whose reader has gone (vql | head):
 // death by SIGPIPE, or status 1 where SIGPIPE was ignored from the start; quiet either way.
 TEST(VqlExit, ClosedPipeEndsQuietly) {
-    const std::string table = "1\n0\n100\n1000\n1000\n9\n";
+    const std::string table = "1\n0\n100\n1000\n1000\n" + typedExit();
     const VqlRun run = runVqlToClosedPipe(table);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.signal, SIGPIPE);
@@ -98,7 +99,7 @@ TEST(VqlExit, ClosedPipeEndsQuietly) {
 // ulimit -f: output past the limit is an output error like any other, not death by SIGXFSZ.
 // What fits is written.
 TEST(VqlExit, FileSizeLimitIsAnOutputError) {
-    const std::string coins = "2\n100000\n9\n";
+    const std::string coins = "2\n100000\n" + typedExit();
     VqlOptions options;
     options.fileSizeLimit = 1024;
     const VqlRun run = runVql(coins, options);
@@ -135,7 +136,7 @@ TEST(VqlLimits, SmallStackRunsVersionAndDialogues) {
 // output is an error, and nothing else the program opens may stand in for either.
 TEST(VqlClosedStreams, ClosedInputEndsAndClosedOutputFails) {
     const std::string cannotWrite = "vql: cannot write to standard output: Bad file descriptor\n";
-    const std::string coins = "2\n3\n9\n";
+    const std::string coins = "2\n3\n" + typedExit();
     const struct {
         const char* name;
         std::vector<int> closed;
@@ -159,7 +160,7 @@ TEST(VqlClosedStreams, ClosedInputEndsAndClosedOutputFails) {
 
 TEST(VqlOutput, NonBlockingPipeLosesNothing) {
     // Far more than a pipe holds, so vql keeps finding the pipe full.
-    const std::string input = "2\n100000\n9\n";
+    const std::string input = "2\n100000\n" + typedExit();
     const VqlRun run = runVqlToSlowNonBlockingPipe(input);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
@@ -170,7 +171,8 @@ TEST(VqlOutput, NonBlockingPipeLosesNothing) {
 
 TEST(VqlExit, SignalEndsItEvenWhileOutputIsStuck) {
     for (const int signal : {SIGINT, SIGTERM}) {
-        const VqlRun run = runVqlToStalledPipe("1\n0\n100\n1000\n1000\n9\n", signal, 300);
+        const VqlRun run =
+            runVqlToStalledPipe("1\n0\n100\n1000\n1000\n" + typedExit(), signal, 300);
         EXPECT_EQ(run.signal, signal);
         EXPECT_EQ(run.err, "");
     }
@@ -195,9 +197,33 @@ TEST(VqlExit, RunningOutOfMemoryIsReportedInOneLine) {
     }
 }
 
+// Memory that runs out before the dialogue, with too little address space for the console's
+// buffers, is reported as any other lack of memory. The limit is found by halving: the least
+// that runs a whole dialogue, then a page less.
+TEST(VqlExit, RunningOutOfMemoryBeforeTheDialogueIsReportedInOneLine) {
+#ifdef VQL_SANITIZED
+    GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#endif
+    constexpr std::size_t page = 4096;
+    std::size_t enough = std::size_t{256} << 20;
+    std::size_t tooLittle = std::size_t{1} << 20;
+    VqlOptions options;
+    options.addressSpaceLimit = enough;
+    ASSERT_EQ(runVql("9\n", options).exitCode, 0);
+    while (enough - tooLittle > page) {
+        options.addressSpaceLimit = (tooLittle + enough) / 2 / page * page;
+        (runVql("9\n", options).exitCode == 0 ? enough : tooLittle) = options.addressSpaceLimit;
+    }
+    options.addressSpaceLimit = enough - page;
+    const VqlRun run = runVql("9\n", options);
+    EXPECT_EQ(run.err, "vql: out of memory\n") << "with " << options.addressSpaceLimit << " bytes";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+}
+
 // What vql shows on a terminal: every colour change, and the default colour at the end.
 TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
-    const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n");
+    const VqlRun run = runVqlOnTerminal("2\n2\n8\n" + typedExit());
     const std::string banner = startUp.substr(0, startUp.find("Please select"));
     const std::string menu = startUp.substr(banner.size());
     const std::string readme = expectedOutput("readme").substr(startUp.size());
@@ -215,11 +241,11 @@ TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
 
 TEST(VqlTerminal, NoColourWhenAskedNotTo) {
     for (const char* setting : {"NO_COLOR=1", "TERM=dumb"}) {
-        const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n", VqlOptions{{setting}});
+        const VqlRun run = runVqlOnTerminal("2\n2\n8\n" + typedExit(), VqlOptions{{setting}});
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << setting;
         EXPECT_EQ(run.exitCode, 0);
     }
-    const VqlRun piped = runVql("2\n2\n8\n9\n", VqlOptions{{"TERM=xterm"}});
+    const VqlRun piped = runVql("2\n2\n8\n" + typedExit(), VqlOptions{{"TERM=xterm"}});
     EXPECT_EQ(piped.out.find('\x1b'), std::string::npos);
 }
 
@@ -251,7 +277,7 @@ TEST(VqlTerminal, SecondSignalDoesNotChangeTheEnd) {
 // A signal ignored when vql starts (nohup, trap '' SIG) stays ignored, while vql waits and
 // while it writes: the dialogue goes on to its normal end.
 TEST(VqlSignals, SignalIgnoredAtStartStaysIgnored) {
-    const std::string script = "2\n50000\n2\n3\n9\n";
+    const std::string script = "2\n50000\n2\n3\n" + typedExit();
     const std::string expected = runVql(script).out;
     for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGPIPE, SIGTSTP}) {
         VqlOptions options;
@@ -260,7 +286,7 @@ TEST(VqlSignals, SignalIgnoredAtStartStaysIgnored) {
                                         {0.3, "", signal},
                                         {0.4, "50000\n"},
                                         {0.4, "", signal},
-                                        {0.6, "2\n3\n9\n"}},
+                                        {0.6, "2\n3\n" + typedExit()}},
                                        options);
         EXPECT_EQ(run.signal, 0) << signal;
         EXPECT_EQ(run.exitCode, 0) << signal;
@@ -282,15 +308,49 @@ TEST(VqlTerminal, SignalDuringATableLeavesTheDefaultColour) {
 
 // The default colour is written again on the way out, although it is already in force as far
 // as vql knows: a terminal throws away queued output on Ctrl-C, and the earlier reset with it.
+// Every kind of ending signal: those above, the rarer ones, the real-time ones, and those
+// that a fault would raise but that another process sent, which then end vql by that signal
+// (with its core dump) after the output.
 TEST(VqlTerminal, SignalWhileWaitingEndsAtOnceAndResetsTheColourAgain) {
     const std::string prompt = "Flip the coin how many times?\n";
-    for (const int signal : terminatingSignals) {
+    std::vector<int> signals(std::begin(terminatingSignals), std::end(terminatingSignals));
+    signals.insert(signals.end(), {SIGSTKFLT, SIGIO, SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX,
+                                   SIGABRT, SIGTRAP, SIGSYS, SIGBUS, SIGSEGV, SIGFPE, SIGILL});
+    for (const int signal : signals) {
         const VqlRun run =
             runVqlOnTerminal("2\n", VqlOptions{}, startUp.size() + 10 + prompt.size(), signal);
         EXPECT_EQ(run.signal, signal);
         EXPECT_EQ(run.out, "\x1b[35m" + startUp.substr(0, startUp.find("Please")) + "\x1b[39m" +
-                               startUp.substr(startUp.find("Please")) + prompt + "\x1b[39m");
+                               startUp.substr(startUp.find("Please")) + prompt + "\x1b[39m")
+            << signal;
+        EXPECT_EQ(run.err, "") << signal;
     }
+}
+
+// Two signals sent while vql was stopped arrive together once it goes on: the first decides.
+TEST(VqlSignals, OfTwoSignalsThatArriveTogetherTheFirstDecides) {
+    struct Case {
+        int first;
+        int second;
+    };
+    for (const Case c : {Case{SIGINT, SIGTERM}, Case{SIGHUP, SIGTERM}}) {
+        const VqlRun run = runVqlTyped({{0, "2\n"},
+                                        {0.3, "", SIGSTOP},
+                                        {0.35, "", c.first},
+                                        {0.35, "", c.second},
+                                        {0.4, "", SIGCONT}});
+        EXPECT_EQ(run.signal, c.first) << c.first << " then " << c.second;
+        EXPECT_EQ(run.out, startUp + "Flip the coin how many times?\n");
+    }
+}
+
+// Ctrl-Z while vql waits for a line stops it at once, not once the line comes.
+TEST(VqlTerminal, StopWhileWaitingStopsAtOnce) {
+    const StoppedRun stopped = runVqlStoppedOnTerminal("", startUp.size(), 0, 1, endingDeadline);
+    ASSERT_EQ(stopped.stoppedAt.size(), 1u) << "not stopped";
+    EXPECT_EQ(stopped.stoppedAt[0], startUp.size() + 10 + 5)
+        << "the banner's two colours and the reset before the stop";
+    EXPECT_EQ(stopped.run.signal, SIGINT);
 }
 
 // Ctrl-Z in the middle of a green table: the shell and whatever runs while vql is stopped

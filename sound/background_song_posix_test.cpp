@@ -18,6 +18,7 @@
 
 #include "sound/background_song.h"
 #include "testing/audio_files.h"
+#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(BackgroundSong, PlaysFromTheFirstMenuAndAgainAtTheMenuAfterItEnded) {
                                  {1.5, "1\n"},
                                  {1.8, "2\n"},
                                  {4.5, "1\n"},
-                                 {5.5, "9\n"}});
+                                 {5.5, typedExit()}});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
 
@@ -72,7 +73,7 @@ TEST(BackgroundSong, PlaysFromTheFirstMenuAndAgainAtTheMenuAfterItEnded) {
 
 // A whole dialogue through every tool whose output does not depend on the clock.
 const std::string dialogue =
-    "2\n4\n4\n2\n2\n5\ngo end\n7x\n3 1 7\n8\nabc\n6\napple apple\napple done\n9\n";
+    "2\n4\n4\n2\n2\n5\ngo end\n7x\n3 1 7\n8\nabc\n6\napple apple\napple done\n" + typedExit();
 
 const fs::path bundledSong = fs::path(VQL_SOURCE_DIR) / "assets" / "Song.mp3";
 const fs::path builtModule = fs::path(VQL_BINARY).parent_path() / "vql-sdl-audio.so";
@@ -187,7 +188,7 @@ TEST_P(BackgroundSongDialogue, TranscriptIsTheSameAndStandardErrorEmpty) {
     const std::string beforeExit = dialogue.substr(0, dialogue.size() - 2);
     const std::string program = GetParam().program ? GetParam().program() : VQL_BINARY;
     const VqlRun run =
-        runTyped(directory, diskAudio(raw), {{0, beforeExit}, {1.0, "9\n"}}, program);
+        runTyped(directory, diskAudio(raw), {{0, beforeExit}, {1.0, typedExit()}}, program);
     EXPECT_EQ(run.out, silent.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
@@ -202,7 +203,7 @@ TEST(BackgroundSong, TheBundledSongIsHeardAtTheMenu) {
     const std::string directory = makeTempDirectory();
     fs::copy_file(bundledSong, directory + "/Song.mp3");
     const std::string raw = directory + "/out.raw";
-    const VqlRun run = runTyped(directory, diskAudio(raw), {{1.0, "9\n"}});
+    const VqlRun run = runTyped(directory, diskAudio(raw), {{1.0, typedExit()}});
     EXPECT_EQ(run.exitCode, 0);
     const auto heard = audibleStretches(raw);
     ASSERT_FALSE(heard.empty());
@@ -220,7 +221,7 @@ TEST(BackgroundSong, AnInstalledProgramFindsItsModuleInTheLibraryFolder) {
     copyBundledSong(directory);
     const std::string raw = directory + "/out.raw";
     const VqlRun run =
-        runTyped(directory, diskAudio(raw), {{1.0, "9\n"}}, (root / "bin" / "vql").string());
+        runTyped(directory, diskAudio(raw), {{1.0, typedExit()}}, (root / "bin" / "vql").string());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_FALSE(audibleStretches(raw).empty());
 }
@@ -232,17 +233,23 @@ TEST(BackgroundSong, TheAudioLibrariesAreLoadedOnlyWhenThereIsASong) {
     const std::string alone =
         programWithModule([](const fs::path& module) { fs::copy_file(builtModule, module); });
     const VqlRun withoutSong =
-        runTyped(makeTempDirectory(), environment, {{0, "2\n3\n9\n"}}, alone);
+        runTyped(makeTempDirectory(), environment, {{0, "2\n3\n" + typedExit()}}, alone);
     EXPECT_EQ(withoutSong.exitCode, 0);
     EXPECT_EQ(withoutSong.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_EQ(withoutSong.err.find("libSDL2"), std::string::npos);
 
     const std::string directory = makeTempDirectory();
     copyBundledSong(directory);
-    const VqlRun withSong = runTyped(directory, environment, {{0.5, "9\n"}});
+    const VqlRun withSong = runTyped(directory, environment, {{0.5, typedExit()}});
     EXPECT_EQ(withSong.exitCode, 0);
     EXPECT_NE(withSong.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_NE(withSong.err.find("libSDL2_mixer"), std::string::npos);
+
+    // A run that is over before the song is due to start (a script) never loads them either.
+    const VqlRun script = runVql("2\n3\n9\n", VqlOptions{environment});
+    EXPECT_EQ(script.exitCode, 0);
+    EXPECT_EQ(script.err.find("vql-sdl-audio"), std::string::npos);
+    EXPECT_EQ(script.err.find("libSDL2"), std::string::npos);
 }
 
 // Where the song is looked for. vql is a copy of the built one in an installation of its
@@ -311,7 +318,7 @@ TEST_P(BackgroundSongLocation, PlaysTheSongFoundFirst) {
     const std::string raw = scratch.path() + "/out.raw";
 
     const VqlRun run =
-        runTyped(start.string(), diskAudio(raw), {{2.5, "9\n"}}, program, c.arguments);
+        runTyped(start.string(), diskAudio(raw), {{2.5, typedExit()}}, program, c.arguments);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     if (c.heard < 0) {
@@ -376,10 +383,8 @@ TEST(HungSoundServer, NeitherLeavingNorASignalWaitsForTheAudioLibrary) {
         int signal;
     };
     const Case cases[] = {
-        {"pulse", {0.3, "9\n"}, 0, 0},
-        {"", {0.3, "9\n"}, 0, 0},
-        {"pulse", {0.3, "", SIGTERM}, -1, SIGTERM},
-        {"", {0.3, "", SIGHUP}, -1, SIGHUP},
+        {"pulse", {0.3, typedExit()}, 0, 0},        {"", {0.3, typedExit()}, 0, 0},
+        {"pulse", {0.3, "", SIGTERM}, -1, SIGTERM}, {"", {0.3, "", SIGHUP}, -1, SIGHUP},
         {"pulse", {0.3, "", SIGINT}, -1, SIGINT},
     };
     for (const Case& c : cases) {
@@ -402,7 +407,7 @@ TEST(HungSoundServer, NeitherLeavingNorASignalWaitsForTheAudioLibrary) {
 TEST(QuietAudioLibraries, NothingOfPulseAudioReachesStandardError) {
     const std::string directory = makeTempDirectory();
     copyBundledSong(directory);
-    const std::vector<Typed> atTheMenu = {{0.5, "9\n"}};
+    const std::vector<Typed> atTheMenu = {{0.5, typedExit()}};
 
     if (geteuid() == 0) {
         // The runtime directory of another user, as after su keeps the environment.
@@ -425,6 +430,27 @@ TEST(QuietAudioLibraries, NothingOfPulseAudioReachesStandardError) {
 #endif
 }
 
+// Some libraries print to standard error when a device cannot be opened, with no switch to
+// stop them (libsndio, without its server, through ALSA's default device): nothing of that
+// reaches the user, whether sndio is SDL's only choice or the first of several.
+TEST(QuietAudioLibraries, NothingOfAFailedDeviceReachesStandardError) {
+    for (const char* driver : {"sndio", "sndio,dummy"}) {
+        const std::string directory = makeTempDirectory();
+        copyBundledSong(directory);
+        std::vector<std::string> environment = {std::string("SDL_AUDIODRIVER=") + driver,
+                                                "HOME=" + directory};
+#ifdef VQL_SANITIZED
+        // libsndio keeps what it attached to standard error for the life of the process.
+        writeFile(directory + "/leaks", "leak:snd_output_stdio_attach\n");
+        environment.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + directory +
+                              "/leaks");
+#endif
+        const VqlRun run = runTyped(directory, environment, {{0.5, "9\n"}});
+        EXPECT_EQ(run.exitCode, 0) << driver;
+        EXPECT_EQ(run.err, "") << driver;
+    }
+}
+
 // The audio thread has a stack of its own size, whatever `ulimit -s` gives new threads: the
 // library's start needs more than 32 KiB, and so do the threads the libraries start (ALSA
 // and PulseAudio, which lays out a 16 KiB line for its log).
@@ -439,7 +465,7 @@ TEST(BackgroundSong, PlaysUnderATinyStackLimit) {
         const std::string limited =
             "ulimit -s " + std::to_string(c.stackKiB) + " && exec \"$0\" \"$@\"";
         const std::string directory = makeTempDirectory();
-        if (runTyped(directory, {}, {{0, "9\n"}}, "/bin/sh",
+        if (runTyped(directory, {}, {{0, typedExit()}}, "/bin/sh",
                      {"-c", limited, VQL_BINARY, "--no-music"})
                 .exitCode != 0) {
             GTEST_SKIP() << "vql itself needs more than " << c.stackKiB << " KiB of stack";
@@ -448,7 +474,7 @@ TEST(BackgroundSong, PlaysUnderATinyStackLimit) {
         const std::string raw = directory + "/out.raw";
         std::vector<std::string> environment = diskAudio(raw);
         environment[0] = std::string("SDL_AUDIODRIVER=") + c.driver;
-        const VqlRun run = runTyped(directory, environment, {{1.0, "9\n"}}, "/bin/sh",
+        const VqlRun run = runTyped(directory, environment, {{1.0, typedExit()}}, "/bin/sh",
                                     {"-c", limited, VQL_BINARY});
         EXPECT_EQ(run.exitCode, 0) << c.driver;
         EXPECT_EQ(run.err, "") << c.driver;

@@ -94,6 +94,10 @@ TEST(SongPlayer, ClosingBeforeTheFirstMenuStartsNothing) {
     EXPECT_EQ(audio.take(), Calls{});
 }
 
+// Long enough for the audio thread to do anything asked of it here, however busy the
+// machine; a test that waits that long has found a fault.
+constexpr std::chrono::seconds threadAllowance{5};
+
 // Counts the calls of one kind the audio thread makes and lets the test wait for them.
 class CallCounter {
   public:
@@ -106,10 +110,10 @@ class CallCounter {
             }
         };
     }
-    // True once count calls have been made; false if they do not come within a minute.
+    // True once count calls have been made; false if they do not come within a few seconds.
     bool waitFor(int count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return count_ >= count; });
+        return changed_.wait_for(lock, threadAllowance, [&] { return count_ >= count; });
     }
 
   private:
@@ -143,17 +147,18 @@ TEST(SongThread, PlaysOnItsOwnThreadAndClosesWhenAsked) {
     backEnd.soundsPlay = false;
     song.keepPlaying();
     ASSERT_TRUE(plays.waitFor(2));
-    EXPECT_TRUE(song.close(std::chrono::minutes(1)));
+    EXPECT_TRUE(song.close(threadAllowance));
     EXPECT_TRUE(audioThread != std::this_thread::get_id()) << "the library is the audio thread's";
     EXPECT_EQ(withoutQuestions(backEnd.calls),
               (Calls{"start(44100, 32)", "openStream(Song.mp3) -> stream1",
                      "playStream(stream1, unpaused) -> 7", "playStream(stream1, unpaused) -> 8",
                      "stopStream(stream1)", "close()"}));
-    EXPECT_TRUE(song.close(std::chrono::minutes(1))) << "a second close finds it closed";
+    EXPECT_TRUE(song.close(threadAllowance)) << "a second close finds it closed";
 }
 
 // A sound server that accepts and never answers holds the library's start forever: neither
-// the menu nor the end of the program may wait for it.
+// the menu nor the end of the program may wait for it. Here the start ends by itself a while
+// later, so that a close that waited for it would see the library closed and say so.
 TEST(SongThread, NothingWaitsForALibraryStillStartingWhichClosesOnceStarted) {
     RecordingAudioBackEnd backEnd;
     std::promise<void> starting;
@@ -163,20 +168,20 @@ TEST(SongThread, NothingWaitsForALibraryStillStartingWhichClosesOnceStarted) {
     backEnd.onCall = [&](const std::string& call) {
         if (call.rfind("start", 0) == 0) {
             starting.set_value();
-            mayEnd.wait();
+            mayEnd.wait_for(threadAllowance / 2);
         } else if (call == "close()") {
             closed.set_value();
         }
     };
     BackgroundSong song("Song.mp3", [&]() -> AudioBackEnd& { return backEnd; });
     song.keepPlaying();
-    starting.get_future().wait();
+    ASSERT_EQ(starting.get_future().wait_for(threadAllowance), std::future_status::ready);
     song.keepPlaying();
-    EXPECT_FALSE(song.close(std::chrono::minutes(1)));
+    EXPECT_FALSE(song.close(threadAllowance)) << "close waited for the library's start";
 
     startMayEnd.set_value();
-    closed.get_future().wait();
-    EXPECT_TRUE(song.close(std::chrono::minutes(1)));
+    ASSERT_EQ(closed.get_future().wait_for(threadAllowance), std::future_status::ready);
+    EXPECT_TRUE(song.close(threadAllowance));
     EXPECT_EQ(withoutQuestions(backEnd.calls),
               (Calls{"start(44100, 32)", "openStream(Song.mp3) -> stream1",
                      "playStream(stream1, unpaused) -> 7", "stopStream(stream1)", "close()"}));
@@ -195,7 +200,7 @@ TEST(SongThread, LeavingBeforeTheStartDelayLoadsNothing) {
         std::chrono::hours(1));
     song.keepPlaying();
     song.keepPlaying();
-    EXPECT_TRUE(song.close(std::chrono::minutes(1)));
+    EXPECT_TRUE(song.close(threadAllowance));
     EXPECT_FALSE(opened);
 }
 

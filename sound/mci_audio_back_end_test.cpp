@@ -97,6 +97,29 @@ TEST(MciAudioBackEnd, VolumeAndPanBecomeSetaudioCommands) {
                                       "setaudio vql1 left volume to 1000", "seek vql1 to start"}));
 }
 
+// Whichever side the last pan turned down, the next start of the stream has it up again.
+TEST(MciAudioBackEnd, AStartAfterAPanIsInTheMiddleAgain) {
+    struct Case {
+        int pan;
+        Commands start;
+    };
+    const Case cases[] = {
+        {0, {"setaudio vql1 right volume to 1000", "play vql1 from 0"}},
+        {64, {"setaudio vql1 right volume to 1000", "play vql1 from 0"}},
+        {255, {"setaudio vql1 left volume to 1000", "play vql1 from 0"}},
+        {128, {"play vql1 from 0"}},
+    };
+    for (const Case& c : cases) {
+        MciBackEnd audio;
+        AudioStream* stream = audio.backEnd.openStream("song.mp3");
+        audio.backEnd.setChannelPan(audio.backEnd.playStream(stream, false), c.pan);
+        audio.backEnd.stopStream(stream);
+        audio.take();
+        audio.backEnd.playStream(stream, false);
+        EXPECT_EQ(audio.take(), c.start) << c.pan;
+    }
+}
+
 TEST(MciAudioBackEnd, APausedStartIsHeldAtTheBeginningUntilResumed) {
     MciBackEnd audio;
     AudioStream* stream = audio.backEnd.openStream("song.mp3");

@@ -4,7 +4,9 @@
 #include <SDL_mixer.h>
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -30,6 +32,34 @@ int mixerModuleVolume(int volume) {
 extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 void SDLCALL ignoreSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+// While it lives, descriptor 2 leads to /dev/null: for opening a sound device, where a
+// library may print what no switch turns off (libsndio, about a device it cannot open). The
+// program's own lines do not go through descriptor 2 (see writeStandardErrorDirectly), so
+// they are not lost meanwhile.
+class QuietStandardError {
+  public:
+    QuietStandardError() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) {
+            dup2(null, STDERR_FILENO);
+        }
+        if (null >= 0) {
+            close(null);
+        }
+    }
+    ~QuietStandardError() {
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_;
+};
 
 // SDL keeps data for each thread that calls it (its last error message) and frees it only
 // when asked. One of these in the thread that starts the library asks when that thread ends.
@@ -73,12 +103,15 @@ void SdlAudioBackEnd::start(int mixRate, int channels) {
     silenceAudioLibraries();
     // The program handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;
-    }
-    if (Mix_OpenAudio(mixRate, MIX_DEFAULT_FORMAT, 2, bufferFrames) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+    {
+        const QuietStandardError quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            return;
+        }
+        if (Mix_OpenAudio(mixRate, MIX_DEFAULT_FORMAT, 2, bufferFrames) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
     }
     channelCount = std::clamp(Mix_AllocateChannels(channels), 0, maxChannels);
     started = true;

@@ -14,6 +14,11 @@
 // within ctest's timeout, so a hang fails one check instead of the whole test binary.
 constexpr std::chrono::seconds childDeadline{30};
 
+// How long vql may take to end once it has been sent a signal that ends it: it ends at once,
+// so a few seconds are plenty on a busy machine, and a vql that ignores the signal fails its
+// test in seconds.
+constexpr std::chrono::seconds endingDeadline{5};
+
 // The most a child may write to any file (RLIMIT_FSIZE), and the most of its output a test
 // keeps: a runaway child fails its test instead of filling the disk.
 constexpr std::size_t childFileSizeCap = std::size_t{256} << 20;
@@ -72,7 +77,8 @@ VqlRun runVqlTo(const std::string& input, const std::string& path, const VqlOpti
 // Same, with standard output into a pipe whose reading end is already closed.
 VqlRun runVqlToClosedPipe(const std::string& input, const VqlOptions& options = {});
 
-// Same, into a pipe that is open but never read, sending signal after the given time.
+// Same, into a pipe that is open but never read, sending signal after the given time; vql is
+// killed (timedOut) if it has not ended endingDeadline after the signal.
 VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMilliseconds);
 
 // Same, with standard input from a pipe that carries input and then filler over and over,
@@ -133,7 +139,7 @@ VqlRun runTyped(const std::string& directory, const std::vector<std::string>& en
 // goes to a file, so out holds only what reached the terminal through standard output.
 // When signalAfter is not 0, signal is sent once that many bytes have arrived (and
 // secondSignal, if not 0, 20 ms later), and the input is typed without the end-of-file
-// character.
+// character; vql is then killed (timedOut) if it has not ended endingDeadline later.
 VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options = {},
                         std::size_t signalAfter = 0, int signal = 0, int secondSignal = 0);
 
@@ -154,6 +160,7 @@ struct StoppedRun {
 // such as an interactive shell, so that a stop is not discarded: Ctrl-Z is typed once
 // stopAfter bytes have arrived; once vql has stopped it is continued in the foreground (as by
 // fg), and once continueFor more bytes have arrived Ctrl-Z is typed again, until vql has
-// stopped stops times; then Ctrl-C instead.
+// stopped stops times; then Ctrl-C instead. Everything is over after allowed.
 StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAfter,
-                                   std::size_t continueFor, int stops = 1);
+                                   std::size_t continueFor, int stops = 1,
+                                   std::chrono::seconds allowed = childDeadline);

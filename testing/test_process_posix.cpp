@@ -191,8 +191,10 @@ void recordStatus(int status, VqlRun& run) {
 }
 
 // Waits for the child and records how it ended, with the standard error it left.
-void finishRun(pid_t child, const std::string& errPath, VqlRun& run) {
-    recordStatus(waitForChild(child, run.timedOut), run);
+void finishRun(pid_t child, const std::string& errPath, VqlRun& run,
+               std::chrono::seconds allowed = childDeadline) {
+    recordStatus(waitForChild(child, run.timedOut, std::chrono::steady_clock::now() + allowed),
+                 run);
     run.err = readFile(errPath, capturedOutputCap);
 }
 
@@ -234,11 +236,13 @@ namespace {
 // Runs vql with input as its standard input and standard output on the descriptor that
 // openOutput returns in the child; whileRunning, if given, gets the child's pid before the
 // run is waited for. openInput, if given, replaces input with the descriptor it returns.
-// The standard descriptors in closed are closed before vql starts.
+// The standard descriptors in closed are closed before vql starts. vql is killed if it has not
+// ended deadlineAfterWhileRunning after whileRunning returned.
 VqlRun spawnVql(const std::string& input, const VqlOptions& options,
                 const std::function<int()>& openOutput,
                 const std::function<void(pid_t)>& whileRunning = {},
-                const std::function<int()>& openInput = {}, const std::vector<int>& closed = {}) {
+                const std::function<int()>& openInput = {}, const std::vector<int>& closed = {},
+                std::chrono::seconds deadlineAfterWhileRunning = childDeadline) {
     const ScratchDirectory scratchDirectory;
     const std::string& scratch = scratchDirectory.path();
     writeFile(scratch + "/in", input);
@@ -271,7 +275,7 @@ VqlRun spawnVql(const std::string& input, const VqlOptions& options,
         whileRunning(child);
     }
     VqlRun run;
-    finishRun(child, errPath, run);
+    finishRun(child, errPath, run, deadlineAfterWhileRunning);
     return run;
 }
 
@@ -308,7 +312,8 @@ VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMillis
         [&](pid_t child) {
             usleep(static_cast<useconds_t>(afterMilliseconds) * 1000);
             kill(child, signal);
-        });
+        },
+        {}, {}, endingDeadline);
     close(ends[0]);
     close(ends[1]);
     return run;
@@ -531,7 +536,8 @@ void writeAll(int fd, const std::string& text) {
 }  // namespace
 
 StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAfter,
-                                   std::size_t continueFor, int stops) {
+                                   std::size_t continueFor, int stops,
+                                   std::chrono::seconds allowed) {
     const ScratchDirectory scratchDirectory;
     const std::string errPath = scratchDirectory.path() + "/err";
     int master = -1;
@@ -560,7 +566,7 @@ StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAft
     std::size_t keyAt = stopAfter;
     bool keyTyped = false;
     bool interruptTyped = false;
-    const auto deadline = std::chrono::steady_clock::now() + childDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + allowed;
     while (std::chrono::steady_clock::now() < deadline && out.size() < capturedOutputCap &&
            readTerminal(master, out, 10)) {
         if (!keyTyped && out.size() >= keyAt) {
@@ -643,7 +649,7 @@ VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
 
     VqlRun run;
     bool signalled = signalAfter == 0;
-    const auto deadline = std::chrono::steady_clock::now() + childDeadline;
+    auto deadline = std::chrono::steady_clock::now() + childDeadline;
     while (std::chrono::steady_clock::now() < deadline && run.out.size() < capturedOutputCap &&
            readTerminal(master, run.out, 100)) {
         if (!signalled && run.out.size() >= signalAfter) {
@@ -654,6 +660,7 @@ VqlRun runVqlOnTerminal(const std::string& input, const VqlOptions& options,
                 kill(child, secondSignal);
             }
             signalled = true;
+            deadline = std::min(deadline, std::chrono::steady_clock::now() + endingDeadline);
         }
     }
     close(master);

@@ -6,9 +6,12 @@
 # CASE restart:    that song is not started again by a menu shown while it plays, and is heard
 #                  again from the first menu shown after its end;
 # CASE exit:       9, or the end of input, while SONG plays ends vql at once with status 0;
+# CASE interrupt:  Ctrl-C while SONG plays, as vql's piped input ends, ends it at once;
+# CASE closed-pipe: a reader of vql's output that goes while SONG plays ends vql at once,
+#                  quietly, with status 1;
 # CASE empty-song, damaged-song: such a Song.mp3 leaves the dialogue as it is.
-# In every case standard output is what the same input gives with --no-music, standard error
-# is empty and the status is 0. wine and its environment (WINEPREFIX, and DLL overrides that
+# In the other cases standard output is what the same input gives with --no-music, standard
+# error is empty and the status is 0. wine and its environment (WINEPREFIX, and DLL overrides that
 # leave winepulse.drv and winegstreamer on) come from the caller.
 set -uo pipefail
 exe=$(realpath "$1") song=$(realpath "$2") case=$3
@@ -34,13 +37,15 @@ recorded_seconds() {
         awk '{ printf "%.2f", $1 / $2 }'
 }
 
-# start_vql: runs vql.exe in $run with its standard input fed by type_line; sets vql_pid.
+# start_vql [OUTPUT_BYTES]: runs vql.exe in $run with its standard input fed by type_line;
+# sets vql_pid. Its output is read until OUTPUT_BYTES (default 1000000) have come, and then
+# the reader goes.
 start_vql() {
     rm -f "$scratch/input"
     mkfifo "$scratch/input"
     # Capped and unbuffered, so the output is in the files as soon as vql has written it: the
     # programs wine starts for vql (explorer.exe) may keep the pipes open for a while.
-    exec {vql_out}> >(exec stdbuf -o0 head -c 1000000 >"$scratch/out")
+    exec {vql_out}> >(exec stdbuf -o0 head -c "${1:-1000000}" >"$scratch/out")
     out_pid=$!
     exec {vql_err}> >(exec stdbuf -o0 head -c 100000 >"$scratch/err")
     err_pid=$!
@@ -99,6 +104,28 @@ end_vql() {
     fi
 }
 
+# end_suddenly LABEL STATUS...: waits for vql to end (at most 10 s) after whatever ended it,
+# and checks that its status is one of STATUS and that standard error is empty; sets
+# exit_seconds to the time it took.
+end_suddenly() {
+    local label=$1 start=${EPOCHREALTIME/./} status
+    shift
+    wait_for "$vql_pid" 10
+    exit_seconds=$(((${EPOCHREALTIME/./} - start) / 10000))
+    exit_seconds=$((exit_seconds / 100)).$(printf '%02d' $((exit_seconds % 100)))
+    exec {to_vql}>&-
+    wait "$vql_pid"
+    status=$?
+    wait_for "$err_pid" 5
+    [[ " $* " == *" $status "* ]] || fail "$label: status $status, not one of $*"
+    if grep -Ev '^(\(wine:[0-9]+\): GStreamer-|$)' "$scratch/err" >"$scratch/vql_err"; then
+        fail "$label: standard error is not empty:"
+        head -c 2000 "$scratch/vql_err"
+    fi
+    echo "$label: vql ended in $exit_seconds s"
+    within 0 "$exit_seconds" 2 || fail "$label: vql took $exit_seconds s to end"
+}
+
 # within LOW VALUE HIGH: whether LOW <= VALUE <= HIGH, for decimals.
 within() {
     awk -v low="$1" -v value="$2" -v high="$3" 'BEGIN { exit !(low <= value && value <= high) }'
@@ -114,10 +141,10 @@ write_tone_song() {
         timeout 30 lame --quiet -b 128 "$scratch/tone.wav" "$run/Song.mp3"
 }
 
-# listen_from_start: starts vql and waits for the song; fails when it is not heard within
-# 20 s.
+# listen_from_start [OUTPUT_BYTES]: starts vql (see start_vql) and waits for the song; fails
+# when it is not heard within 20 s.
 listen_from_start() {
-    start_vql
+    start_vql "$@"
     if ! pulse_audio_wait_for_sound 20; then
         fail "no song heard within 20 s of the start: $(audible_stretches "$PULSE_AUDIO_RECORDING")"
         end_vql "silent start"
@@ -172,6 +199,32 @@ case $case in
             echo "$ending while the song plays: vql ended in $exit_seconds s"
             within 0 "$exit_seconds" 2 || fail "$ending while the song plays: vql took $exit_seconds s to end"
         done
+        ;;
+    interrupt)
+        cp "$song" "$run/Song.mp3"
+        listen_from_start
+        sleep 1
+        # wine turns SIGINT into the console's Ctrl-C event; timeout passes it on to wine.
+        # Ctrl-C ends the program that types into vql too, which ends vql's input; so
+        # Ctrl-C reaches vql as it waits, as it reads the end of its input or in its last
+        # steps, and in each case it ends at once: by Ctrl-C (the status Windows gives a
+        # program that Ctrl-C ended, as wine reports it), or by the end of its input, if that
+        # came first.
+        kill -INT "$vql_pid"
+        exec {to_vql}>&-
+        end_suddenly "Ctrl-C while the song plays" $((0xC000013A & 0xFF)) 0
+        ;;
+    closed-pipe)
+        cp "$song" "$run/Song.mp3"
+        listen_from_start 100
+        sleep 1
+        # A table far bigger than what is read.
+        type_line 1
+        type_line 0
+        type_line 100
+        type_line 100
+        type_line 1000
+        end_suddenly "a closed pipe while the song plays" 1
         ;;
     empty-song | damaged-song)
         case $case in

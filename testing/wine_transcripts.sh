@@ -10,6 +10,9 @@
 # MODE pipe:  standard input a pipe from outside wine that stays empty: the banner and the
 #             menu come out before any input is written;
 # MODE help:  --help speaks of Windows: no manual page, the song beside vql.exe.
+# MODE commands: every case of TESTDATA/commands.txt (the one-shot commands with a seed)
+#             gives exactly its recorded output; refused arguments get their complaint and
+#             status; two runs without a seed differ.
 # wine and its environment (WINEPREFIX and the like) come from the caller.
 set -uo pipefail
 exe=$(realpath "$1") testdata=$(realpath "$2") address=$3 song=$(realpath "$4") mode=$5
@@ -148,6 +151,78 @@ case $mode in
             failures=$((failures + 1))
         fi
         count=1
+        ;;
+    commands)
+        # run_vql INPUT_FILE ARGUMENT...: vql.exe in $scratch/run; sets status.
+        run_vql() {
+            local input=$1
+            shift
+            status=0
+            (cd "$scratch/run" && ulimit -f 65536 && exec timeout -s KILL 60 wine "$exe" "$@" \
+                <"$input" >"$scratch/out" 2>"$scratch/err") || status=$?
+        }
+        # check_case: the case read so far (args, input, expected).
+        check_case() {
+            printf '%b' "$input" >"$scratch/in"
+            printf '%s' "$expected" >"$scratch/expected"
+            run_vql "$scratch/in" "${args[@]}"
+            if ! cmp -s "$scratch/out" "$scratch/expected" || [[ -s $scratch/err ]] || ((status != 0)); then
+                echo "FAIL vql ${args[*]}: status $status, standard error:"
+                head -c 2000 "$scratch/err"
+                diff <(od -c "$scratch/expected") <(od -c "$scratch/out") | head -20
+                failures=$((failures + 1))
+            fi
+            count=$((count + 1))
+        }
+        have=0
+        while IFS= read -r line || [[ -n $line ]]; do
+            if [[ $line == '$ vql'* ]]; then
+                ((have)) && check_case
+                read -ra args <<<"${line#'$ vql'}"
+                input='' expected='' have=1
+            elif [[ $line == '# '* ]] || ((!have)); then
+                continue
+            elif [[ $line == '< '* ]]; then
+                input+=${line#'< '}
+            else
+                expected+=$line$'\n'
+            fi
+        done <"$testdata/commands.txt"
+        ((have)) && check_case
+        # Refused: the words are the program's own, not mingw-w64's getopt's.
+        hint="Try 'vql --help' for more information."
+        while IFS='|' read -r wanted_status complaint arguments; do
+            read -ra args <<<"$arguments"
+            run_vql /dev/null "${args[@]}"
+            wanted=$complaint
+            ((wanted_status == 2)) && wanted+=$'\n'$hint
+            # Standard error is the C runtime's, in text mode: its line ends are \r\n.
+            if [[ $(tr -d '\r' <"$scratch/err") != "$wanted" || -s $scratch/out ]] || ((status != wanted_status)); then
+                echo "FAIL vql $arguments: status $status, standard error:"
+                head -c 2000 "$scratch/err"
+                failures=$((failures + 1))
+            fi
+            count=$((count + 1))
+        done <<'CASES'
+2|vql: option '--=x' is ambiguous; possibilities: '--help' '--version' '--no-music' '--count' '--repeat' '--seed'|--=x
+2|vql: option requires an argument -- 'n'|state -n
+2|vql: option '--seed' requires an argument|state --se
+2|vql: option '--help' doesn't allow an argument|--help=1
+2|vql: invalid option -- 'x'|-x
+2|vql: unknown command 'stat'; did you mean 'state'?|stat
+2|vql: MAX must be greater than MIN|table 1 -1 1 1
+1|vql: nothing to pick from|pick
+CASES
+        # The system's seed: two runs drawing four numbers from the whole range differ.
+        run_vql /dev/null number -2147483648 2147483647 -n 4
+        cp "$scratch/out" "$scratch/first"
+        run_vql /dev/null number -2147483648 2147483647 -n 4
+        if cmp -s "$scratch/out" "$scratch/first" || [[ $(wc -l <"$scratch/out") != 4 ]]; then
+            echo "FAIL two runs without a seed gave the same numbers:"
+            cat "$scratch/out"
+            failures=$((failures + 1))
+        fi
+        count=$((count + 1))
         ;;
     *)
         echo "unknown mode $mode" >&2

@@ -1,7 +1,9 @@
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "tools/command_arguments.h"
 #include "tools/tools.h"
 
 namespace {
@@ -59,4 +61,28 @@ void runDirectionPicker(ToolContext& context) {
         }
     }
     console.printText("\n");
+}
+
+void runDirectionPickerCommand(ToolContext& context, const CommandArguments& arguments) {
+    expectOperands(arguments, 0, 1);
+    const std::string_view kind =
+        arguments.operands.empty() ? std::string_view("relative") : arguments.operands[0];
+    std::string_view (*draw)(RandomSource&) = nullptr;
+    if (kind == "relative") {
+        draw = [](RandomSource& random) { return pick(random, relativeDirections); };
+    } else if (kind == "compass") {
+        draw = [](RandomSource& random) { return pick(random, compassPoints); };
+    } else if (kind == "compass8") {
+        draw = [](RandomSource& random) { return pick(random, compassPointsWithDiagonals); };
+    } else {
+        throw CommandError("invalid direction '" + std::string(kind) +
+                           "' (relative, compass or compass8)");
+    }
+    Console& console = context.console;
+    // Every kind is a result here, the four points included.
+    console.setColour(ConsoleColour::Result);
+    for (std::uint64_t count = drawCount(arguments); count > 0; --count) {
+        console.printText(draw(context.random));
+    }
+    console.setColour(ConsoleColour::Normal);
 }

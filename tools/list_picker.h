@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,17 @@ class PackedWords {
     std::uint64_t size() const { return count_; }
     // Hands word index (below size()) to take in pieces that joined in order make the word.
     void forEachPiece(std::uint64_t index, const std::function<void(std::string_view)>& take) const;
+
+    // Where a word starts: its block and the offset in it, which may be the block's end.
+    struct Place {
+        std::size_t block = 0;
+        std::size_t offset = 0;
+    };
+    // The places of the words at indices, which must be ascending and below size(), into
+    // places (as many): one pass over the blocks that hold them, however many there are.
+    void findWords(std::span<const std::uint64_t> indices, std::span<Place> places) const;
+    // Hands the word that starts at place to take, as forEachPiece does.
+    void forEachPieceAt(Place place, const std::function<void(std::string_view)>& take) const;
 
   private:
     struct Release {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ TEST(ListPicker, PicksOneOfTheWordsWithTheMillisecondSeed) {
         {"Done DONE x\ndone\n", {"Done", "DONE", "x"}},  // only "done" ends the list
         {"done. Done! done?\tdones\ndone\n", {"done.", "Done!", "done?", "dones"}},
         {"don doned xdone\tdone", {"don", "doned", "xdone"}},
+        {"first do don d\ndone\n", {"first", "do", "don", "d"}},  // beginnings of done, later on
         {"only\ndone\n", {"only"}},
         {"x x y\ndone\n", {"x", "x", "y"}},
         {"cut short", {"cut", "short"}},  // end of input counts as done
@@ -160,6 +164,90 @@ TEST(PackedWords, WordsEndingAtABlockEdgeAndDoneThrownAwayThere) {
                 << "block size " << blockSize << ", word " << word;
         }
     }
+}
+
+// Many words found in one pass, from the place the last one was found, as the command's
+// picks are: the same words as one by one, also where words cross block edges.
+TEST(PackedWords, FindingManyWordsInOnePassFindsEachOne) {
+    const std::vector<std::string> words = {
+        "a", "bb", "ccc", "dddd", "eeeeeeeeeeeee", "f", std::string(100, 'g'), "h", "ii"};
+    const std::vector<std::uint64_t> indices = {0, 0, 1, 3, 3, 4, 5, 6, 7, 8, 8};
+    for (const std::size_t blockSize : {1, 2, 3, 4, 7, 64}) {
+        PackedWords list(blockSize);
+        for (const std::string& word : words) {
+            list.append(word);
+            list.finishWord();
+        }
+        std::vector<PackedWords::Place> places(indices.size());
+        list.findWords(indices, places);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            std::string found;
+            list.forEachPieceAt(places[i], [&found](std::string_view piece) { found += piece; });
+            EXPECT_EQ(found, words[indices[i]]) << "block size " << blockSize << ", index " << i;
+        }
+    }
+}
+
+// The lines a command picks from, however the input's reads cut them: each read here hands
+// over at most a line, and the console reads at most a buffer, so a line longer than that
+// reaches the command in pieces.
+TEST(ListPickerCommand, TakesWholeLinesWithoutEmptyOnesOrCarriageReturns) {
+    const std::string longLine(Console::bufferSize - 1, 'x');
+    const struct {
+        std::string input;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"New York\ndone\n", {"New York", "done"}},
+        {"a\n\n\nb", {"a", "b"}},
+        {"a\r\n\r\n b \r\n", {"a", " b "}},
+        {"a\rb\n\r\r\n", {"a\rb", "\r"}},
+        // A carriage return at the end of a read, the line end at the start of the next.
+        {longLine + "\r\nz\n", {longLine, "z"}},
+        {longLine + "\ry\n", {longLine + "\ry"}},
+        {longLine + "xy\n", {longLine + "xy"}},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogue dialogue(c.input);
+        CommandArguments arguments{"pick", {}, c.lines.size() + 1, false};
+        runListPickerCommand(dialogue.context, arguments);
+        std::vector<std::string> printed;
+        std::istringstream lines(dialogue.text());
+        for (std::string line; std::getline(lines, line);) {
+            printed.push_back(line);
+        }
+        std::vector<std::string> expected = c.lines;
+        std::sort(printed.begin(), printed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(printed, expected) << c.input.substr(0, 20);
+    }
+}
+
+// Few picks of many keep only the places a full shuffle would have moved: they must come out
+// as the first picks of that full shuffle.
+TEST(ListPickerCommand, AFewPicksAreTheStartOfAllOfThem) {
+    CommandArguments arguments{"pick", {}, std::nullopt, false};
+    for (int entry = 0; entry < 200; ++entry) {
+        arguments.operands.push_back(std::to_string(entry));
+    }
+    const auto picked = [&arguments](std::uint64_t count) {
+        ScriptedDialogue dialogue("");
+        dialogue.random.seed(2024);
+        arguments.count = count;
+        runListPickerCommand(dialogue.context, arguments);
+        return dialogue.text();
+    };
+    const std::string all = picked(200);
+    for (const std::uint64_t few : {1, 2, 5, 24}) {
+        const std::string some = picked(few);
+        EXPECT_EQ(std::count(some.begin(), some.end(), '\n'), static_cast<long>(few));
+        EXPECT_TRUE(all.starts_with(some)) << few;
+    }
+    std::istringstream lines(all);
+    std::set<std::string> distinct;
+    for (std::string line; std::getline(lines, line);) {
+        distinct.insert(line);
+    }
+    EXPECT_EQ(distinct.size(), 200u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/command_arguments.h"
 #include "tools/tools.h"
 
 namespace {
@@ -41,4 +42,14 @@ void runMagic8Ball(ToolContext& context) {
             return;
         }
     }
+}
+
+void runMagic8BallCommand(ToolContext& context, const CommandArguments& arguments) {
+    // The words are the question, which the ball never looks at.
+    Console& console = context.console;
+    console.setColour(ConsoleColour::Result);
+    for (std::uint64_t count = drawCount(arguments); count > 0; --count) {
+        console.printText(answers[context.random.draw(answers.size())]);
+    }
+    console.setColour(ConsoleColour::Normal);
 }

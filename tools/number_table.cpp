@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/command_arguments.h"
 #include "tools/tools.h"
 
 namespace {
@@ -56,12 +57,44 @@ class CellTexts {
     std::vector<unsigned char> lengths_;
 };
 
+// Draws and prints rows lines of columns values from minimum to maximum, which must be
+// greater, each value followed by a space (but the last of a line when spaceAtLineEnd is
+// false): the first value drawn is thrown away, and the table starts with the second.
+void printTable(Console& console, RandomSource& random, std::int32_t minimum, std::int32_t maximum,
+                std::int32_t columns, std::int32_t rows, bool spaceAtLineEnd) {
+    random.next();
+    // In 64 bits, so that the widest bounds span 2^32 values without overflow.
+    const auto span = static_cast<std::uint64_t>(std::int64_t{maximum} - minimum + 1);
+    const RepeatedDraw draw(span);
+    const CellTexts cells(minimum, span, std::uint64_t(rows) * std::uint64_t(columns));
+    std::vector<char> batch(cellsPerBatch * cellWidth);
+    for (std::int32_t row = 0; row < rows; ++row) {
+        for (std::int64_t left = columns; left > 0; left -= cellsPerBatch) {
+            char* end = batch.data();
+            for (std::int64_t cell = std::min(left, cellsPerBatch); cell > 0; --cell) {
+                end += cells.write(draw(random), end);
+            }
+            if (!spaceAtLineEnd && left <= cellsPerBatch) {
+                --end;
+            }
+            // Values and the spaces after them are results; the line end is not.
+            console.setColour(ConsoleColour::Result);
+            console.printText(
+                std::string_view(batch.data(), static_cast<std::size_t>(end - batch.data())));
+            console.setColour(ConsoleColour::Normal);
+        }
+        console.printText("\n");
+    }
+}
+
 }  // namespace
 
 void runNumberTable(ToolContext& context) {
     Console& console = context.console;
     RandomSource& random = context.random;
-    random.seed(context.clocks.calendarSeconds());
+    if (context.reseed) {
+        random.seed(context.clocks.calendarSeconds());
+    }
 
     std::int32_t minimum = 0;
     std::int32_t maximum = 100;
@@ -78,27 +111,18 @@ void runNumberTable(ToolContext& context) {
     console.printText("How many rows should the table have?\n");
     console.readNumber(rows, notNegative);
     console.printText("\n\n");
-
-    // The first value after seeding is thrown away; the table starts with the second.
-    random.next();
-    // In 64 bits, so that the widest bounds span 2^32 values without overflow.
-    const auto span = static_cast<std::uint64_t>(std::int64_t{maximum} - minimum + 1);
-    const RepeatedDraw draw(span);
-    const CellTexts cells(minimum, span, std::uint64_t(rows) * std::uint64_t(columns));
-    std::vector<char> batch(cellsPerBatch * cellWidth);
-    for (std::int32_t row = 0; row < rows; ++row) {
-        for (std::int64_t left = columns; left > 0; left -= cellsPerBatch) {
-            char* end = batch.data();
-            for (std::int64_t cell = std::min(left, cellsPerBatch); cell > 0; --cell) {
-                end += cells.write(draw(random), end);
-            }
-            // Values and the spaces after them are results; the line end is not.
-            console.setColour(ConsoleColour::Result);
-            console.printText(
-                std::string_view(batch.data(), static_cast<std::size_t>(end - batch.data())));
-            console.setColour(ConsoleColour::Normal);
-        }
-        console.printText("\n");
-    }
+    printTable(console, random, minimum, maximum, columns, rows, true);
     console.printText("\n");
+}
+
+void runNumberTableCommand(ToolContext& context, const CommandArguments& arguments) {
+    expectOperands(arguments, 4, 4);
+    const std::int32_t minimum = numberOperand(arguments.operands[0]);
+    const std::int32_t maximum = numberOperand(arguments.operands[1]);
+    if (maximum <= minimum) {
+        throw CommandError("MAX must be greater than MIN");
+    }
+    const std::int32_t columns = countOperand(arguments.operands[2], "COLUMNS");
+    const std::int32_t rows = countOperand(arguments.operands[3], "ROWS");
+    printTable(context.console, context.random, minimum, maximum, columns, rows, false);
 }

@@ -1,6 +1,17 @@
 #include <cstdint>
 
+#include "tools/command_arguments.h"
 #include "tools/tools.h"
+
+namespace {
+
+// A value from lower up to, not including, upper, which must be greater.
+std::int64_t drawBetween(RandomSource& random, std::int32_t lower, std::int32_t upper) {
+    // The difference can reach 2^32 - 1, beyond a 32-bit int.
+    return lower + static_cast<std::int64_t>(random.draw(std::int64_t{upper} - lower));
+}
+
+}  // namespace
 
 void runSingleNumber(ToolContext& context) {
     Console& console = context.console;
@@ -12,9 +23,7 @@ void runSingleNumber(ToolContext& context) {
     console.printText("Radnom number upper limit?\n");
     console.readNumber(upper, [lower](std::int32_t value) { return lower < value; });
 
-    // The difference can reach 2^32 - 1, beyond a 32-bit int.
-    const std::int64_t value =
-        lower + static_cast<std::int64_t>(context.random.draw(std::int64_t{upper} - lower));
+    const std::int64_t value = drawBetween(context.random, lower, upper);
     console.setColour(ConsoleColour::Result);
     console.printText("\n");
     console.printText("Your random number is ");
@@ -22,4 +31,20 @@ void runSingleNumber(ToolContext& context) {
     console.printText("\n");
     console.setColour(ConsoleColour::Normal);
     console.printText("\n");
+}
+
+void runSingleNumberCommand(ToolContext& context, const CommandArguments& arguments) {
+    expectOperands(arguments, 2, 2);
+    const std::int32_t lower = numberOperand(arguments.operands[0]);
+    const std::int32_t upper = numberOperand(arguments.operands[1]);
+    if (upper <= lower) {
+        throw CommandError("UPPER must be greater than LOWER");
+    }
+    Console& console = context.console;
+    console.setColour(ConsoleColour::Result);
+    for (std::uint64_t draw = drawCount(arguments); draw > 0; --draw) {
+        console.printText(drawBetween(context.random, lower, upper));
+        console.printText("\n");
+    }
+    console.setColour(ConsoleColour::Normal);
 }

@@ -1,6 +1,7 @@
 #include <array>
 #include <string_view>
 
+#include "tools/command_arguments.h"
 #include "tools/tools.h"
 
 namespace {
@@ -33,4 +34,18 @@ void runStatePicker(ToolContext& context) {
     console.printText(states[index]);
     console.setColour(ConsoleColour::Normal);
     console.printText("\n");
+}
+
+void runStatePickerCommand(ToolContext& context, const CommandArguments& arguments) {
+    expectOperands(arguments, 0, 0);
+    Console& console = context.console;
+    console.setColour(ConsoleColour::Result);
+    for (std::uint64_t count = drawCount(arguments); count > 0; --count) {
+        std::string_view state = states[context.random.draw(states.size())];
+        // The name alone: the dialogue's texts carry spaces before their line end.
+        state = state.substr(0, state.find_last_not_of(" \n") + 1);
+        console.printText(state);
+        console.printText("\n");
+    }
+    console.setColour(ConsoleColour::Normal);
 }

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "console/console.h"
 #include "random/clocks.h"
 #include "random/random_source.h"
@@ -9,6 +16,9 @@ struct ToolContext {
     Console& console;
     RandomSource& random;
     const Clocks& clocks;
+    // Whether the number table and the list picker seed the random source from the clocks;
+    // false when the user gave the seed, so that the whole run follows from it.
+    bool reseed = true;
 };
 
 // Each tool runs one whole dialogue and returns to the menu. A number read that finds the
@@ -28,3 +38,41 @@ void runMagic8Ball(ToolContext& context);
 void runListPicker(ToolContext& context);
 // Names one of the fifty US states.
 void runStatePicker(ToolContext& context);
+
+// What a one-shot command is asked for on the command line.
+struct CommandArguments {
+    std::string name;                    // the command's name, as typed
+    std::vector<std::string> operands;   // what follows the name, options taken out
+    std::optional<std::uint64_t> count;  // --count: how many draws, when given
+    bool repeat = false;                 // --repeat: pick with replacement
+};
+
+// A one-shot command that cannot do what it is asked; what() is the complaint without the
+// program's name. status is 2 for arguments that make no sense, 1 when there is nothing to
+// draw from.
+class CommandError : public std::runtime_error {
+  public:
+    explicit CommandError(const std::string& complaint, int status = 2)
+        : std::runtime_error(complaint), status(status) {}
+    int status;
+};
+
+// Each command prints its results with the tool's own texts and draw rules, without prompts
+// or padding, and nothing else. Its operands are checked before anything is drawn or
+// printed; what is refused throws CommandError.
+
+// MIN MAX COLUMNS ROWS: ROWS lines of COLUMNS numbers, separated by one space.
+void runNumberTableCommand(ToolContext& context, const CommandArguments& arguments);
+// [COUNT]: COUNT flips (default 1), one a line, then the tally.
+void runCoinFlipCommand(ToolContext& context, const CommandArguments& arguments);
+// LOWER UPPER: one number from LOWER up to, not including, UPPER; --count of them.
+void runSingleNumberCommand(ToolContext& context, const CommandArguments& arguments);
+// [relative|compass|compass8]: one direction (default relative); --count of them.
+void runDirectionPickerCommand(ToolContext& context, const CommandArguments& arguments);
+// [WORD...]: one eight-ball answer; --count of them.
+void runMagic8BallCommand(ToolContext& context, const CommandArguments& arguments);
+// [ENTRY...]: one of the entries, or with none one of the non-empty lines of the console's
+// input; --count picks that many different ones (by position), --repeat with replacement.
+void runListPickerCommand(ToolContext& context, const CommandArguments& arguments);
+// No operands: one of the fifty states, without trailing spaces; --count of them.
+void runStatePickerCommand(ToolContext& context, const CommandArguments& arguments);

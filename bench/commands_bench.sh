@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The one-shot commands against the programs a script would use otherwise, on the same
+# machine, with the goals:
+#   - `vql pick` of one line out of 10,000,000 from standard input: faster than `shuf -n 1`,
+#     peak memory at most 1.5 times the input; `vql pick -n 1000` likewise against
+#     `shuf -n 1000`;
+#   - `vql table 0 100 1000 10000`: at least 15 times as fast as `shuf -r -i 0-100 -n 10000000`;
+#   - `vql state`, from exec to exit: at most 1.5 times a trivial C program's start-up
+#     (median of pairs, each pair run back to back);
+#   - `vql coin 1000000`: at least as fast as `shuf -r -n 1000000 -e Heads Tails`.
+# Usage: bench/commands_bench.sh [path/to/vql] [runs] [pairs]
+set -euo pipefail
+vql=$(realpath "${1:-build/vql}")
+runs=${2:-5}
+pairs=${3:-31}
+here=$(realpath "$(dirname "$0")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Ten million distinct lines of nine bytes.
+seq -f 'w%.0f' 10000000 19999999 >lines
+: >empty
+
+# best INPUT COMMAND...: the fastest of $runs runs as "wall-ms cpu-ms", output to /dev/null.
+best() {
+    local input=$1 best_wall= best_cpu=
+    shift
+    for ((i = 0; i < runs; i++)); do
+        local start end cpu
+        start=$(date +%s%N)
+        cpu=$(/usr/bin/time -f '%U %S' "$@" <"$input" 2>&1 >/dev/null | awk 'END { print ($1 + $2) * 1000 }')
+        end=$(date +%s%N)
+        local wall=$(((end - start) / 1000000))
+        if [[ -z $best_wall || $wall -lt $best_wall ]]; then best_wall=$wall; fi
+        if [[ -z $best_cpu || $cpu -lt $best_cpu ]]; then best_cpu=$cpu; fi
+    done
+    echo "$best_wall $best_cpu"
+}
+
+# peak_kb INPUT COMMAND...: the peak resident memory of one run, in KiB.
+peak_kb() {
+    local input=$1
+    shift
+    /usr/bin/time -f %M "$@" <"$input" 2>&1 >/dev/null | tail -n 1
+}
+
+input_kb=$(($(stat -c %s lines) / 1024))
+printf 'pick from 10,000,000 lines of standard input (%d KiB), best of %d runs\n' "$input_kb" "$runs"
+for count in 1 1000; do
+    read -r vql_ms vql_cpu < <(best lines "$vql" pick -n "$count")
+    vql_kb=$(peak_kb lines "$vql" pick -n "$count")
+    read -r shuf_ms shuf_cpu < <(best lines shuf -n "$count")
+    shuf_kb=$(peak_kb lines shuf -n "$count")
+    printf '  vql pick -n %-5d %6d ms  %6d ms CPU  %7d KiB peak\n' "$count" "$vql_ms" "$vql_cpu" "$vql_kb"
+    printf '  shuf -n %-9d %6d ms  %6d ms CPU  %7d KiB peak\n' "$count" "$shuf_ms" "$shuf_cpu" "$shuf_kb"
+    awk -v v="$vql_ms" -v s="$shuf_ms" -v vc="$vql_cpu" -v sc="$shuf_cpu" -v vk="$vql_kb" \
+        -v sk="$shuf_kb" -v ik="$input_kb" 'BEGIN {
+        printf "    time: vql / shuf = %.2f (CPU %.2f)  (goal: below 1)\n", v / (s > 0 ? s : 1), vc / (sc > 0 ? sc : 1)
+        printf "    peak memory: vql / input = %.2f (goal: at most 1.5); vql / shuf = %.2f\n", vk / ik, vk / sk
+    }'
+done
+
+printf 'table of 10,000 rows of 1,000 values 0 to 100 into /dev/null, best of %d runs\n' "$runs"
+read -r table_ms _ < <(best empty "$vql" table 0 100 1000 10000)
+read -r shuf_ms _ < <(best empty shuf -r -i 0-100 -n 10000000)
+printf '  vql table 0 100 1000 10000:        %6d ms\n' "$table_ms"
+printf '  shuf -r -i 0-100 -n 10000000:      %6d ms\n' "$shuf_ms"
+awk -v v="$table_ms" -v s="$shuf_ms" 'BEGIN {
+    printf "    shuf / vql = %.1f  (goal: at least 15)\n", s / (v > 0 ? v : 1)
+}'
+
+printf '1,000,000 coin flips into /dev/null, best of %d runs\n' "$runs"
+read -r coin_ms _ < <(best empty "$vql" coin 1000000)
+read -r shuf_ms _ < <(best empty shuf -r -n 1000000 -e Heads Tails)
+printf '  vql coin 1000000:                  %6d ms\n' "$coin_ms"
+printf '  shuf -r -n 1000000 -e Heads Tails: %6d ms\n' "$shuf_ms"
+awk -v v="$coin_ms" -v s="$shuf_ms" 'BEGIN {
+    printf "    shuf / vql = %.2f  (goal: at least 1)\n", s / (v > 0 ? v : 1)
+}'
+
+# vql state against a trivial C program that prints one line, pair by pair.
+cc -O2 -o startup_timer "$here/startup_timer.c"
+printf '#include <stdio.h>\nint main(void) { puts("one line"); return 0; }\n' >trivial.c
+cc -O2 -o trivial trivial.c
+for ((i = 0; i < pairs + 2; i++)); do
+    t=$(./startup_timer --stdin empty ./trivial)
+    v=$(./startup_timer --stdin empty "$vql" state)
+    # The first two pairs only warm the caches.
+    ((i < 2)) || echo "$t $v"
+done | awk '{ print $1, $2, $2 / $1 }' >pairs
+median() { awk -v c="$1" '{ print $c }' pairs | sort -g | awk '{ x[NR] = $1 } END { print x[int((NR + 1) / 2)] }'; }
+printf 'vql state from exec to exit, against a trivial C program (median of %d pairs)\n' "$pairs"
+printf '  trivial %5.2f ms, vql state %5.2f ms; ratio %4.2f  (goal: at most 1.5)\n' \
+    "$(awk -v t="$(median 1)" 'BEGIN { print t / 1000 }')" \
+    "$(awk -v t="$(median 2)" 'BEGIN { print t / 1000 }')" "$(median 3)"

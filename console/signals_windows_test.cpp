@@ -1,0 +1,58 @@
+// The console control handler, run in a child process of its own (a death test), since it
+// records the event for the whole process.
+
+#include "console/signals_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// In a child: a thread that installs the handler (and so is the one it wakes) reads a pipe
+// that nobody writes to, again and again, while a Ctrl-C is handled. Exits with the number
+// of reads the handler woke, or 100 when the event was not recorded as SIGINT.
+[[noreturn]] void countReadsWokenByCtrlC(int reads) {
+    HANDLE reading = nullptr;
+    HANDLE writing = nullptr;
+    if (CreatePipe(&reading, &writing, nullptr, 0) == 0) {
+        std::_Exit(101);
+    }
+    std::atomic<int> woken{0};
+    std::atomic<bool> installed{false};
+    std::thread reader([&] {
+        installSignalHandlers();
+        installed = true;
+        for (int read = 0; read < reads; ++read) {
+            char byte = 0;
+            DWORD got = 0;
+            if (ReadFile(reading, &byte, 1, &got, nullptr) != 0 ||
+                GetLastError() != ERROR_OPERATION_ABORTED) {
+                return;
+            }
+            ++woken;
+            // The next read starts later in the handler's wake window.
+            Sleep(200);
+        }
+    });
+    while (!installed) {
+        Sleep(1);
+    }
+    Sleep(50);
+    handleControlEvent(CTRL_C_EVENT);
+    // A read the handler left waiting ends now that the pipe has no writer.
+    CloseHandle(writing);
+    reader.join();
+    std::_Exit(pendingSignal() == SIGINT ? woken.load() : 100);
+}
+
+// Output stuck behind a reader that does not read, say: a read or write started anywhere in
+// the wake window is woken, not only the one under way when the event came.
+TEST(WindowsControlEvents, EveryBlockedCallInTheWakeWindowIsWoken) {
+    EXPECT_EXIT(countReadsWokenByCtrlC(4), testing::ExitedWithCode(4), "");
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// End-to-end tests of the one-shot commands: the built vql run as a script runs it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "random/random_source.h"
+#include "testing/exit_choice.h"
+#include "testing/test_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path testData = fs::path(VQL_SOURCE_DIR) / "shell" / "testdata";
+
+VqlOptions withArguments(std::vector<std::string> arguments) {
+    VqlOptions options;
+    options.arguments = std::move(arguments);
+    return options;
+}
+
+// One case of shell/testdata/commands.txt, which the Windows build's tests read too.
+struct RecordedCase {
+    std::string line;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string output;
+};
+
+void PrintTo(const RecordedCase& recorded, std::ostream* out) {
+    *out << recorded.line;
+}
+
+// The input line's text with its escapes \n and \r made bytes.
+std::string unescaped(const std::string& text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\\' && at + 1 < text.size() &&
+            (text[at + 1] == 'n' || text[at + 1] == 'r')) {
+            bytes += text[++at] == 'n' ? '\n' : '\r';
+        } else {
+            bytes += text[at];
+        }
+    }
+    return bytes;
+}
+
+std::vector<RecordedCase> recordedCases() {
+    std::istringstream lines(readFile((testData / "commands.txt").string()));
+    std::vector<RecordedCase> cases;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("$ vql")) {
+            RecordedCase recorded{line, {}, "", ""};
+            std::istringstream words(line.substr(5));
+            for (std::string word; words >> word;) {
+                recorded.arguments.push_back(word);
+            }
+            cases.push_back(recorded);
+        } else if (line.starts_with("# ") || (line.empty() && cases.empty())) {
+            continue;
+        } else if (line.starts_with("< ")) {
+            cases.back().input += unescaped(line.substr(2));
+        } else if (!cases.empty()) {
+            cases.back().output += line + "\n";
+        }
+    }
+    return cases;
+}
+
+class RecordedCommand : public testing::TestWithParam<RecordedCase> {};
+
+TEST_P(RecordedCommand, PrintsExactlyWhatWasRecorded) {
+    const RecordedCase& recorded = GetParam();
+    const VqlRun run = runVql(recorded.input, withArguments(recorded.arguments));
+    EXPECT_EQ(run.out, recorded.output);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RecordedCommand, testing::ValuesIn(recordedCases()));
+
+TEST(RecordedCommands, TheFileHoldsCases) {
+    EXPECT_FALSE(recordedCases().empty()) << "shell/testdata/commands.txt read as no case";
+}
+
+// A command gives what its tool gives in the dialogue at the same seed: the dialogue's
+// output holds the command's, between the texts around it there. The table's cells carry a
+// space after them in the dialogue, and the states' names their padding.
+TEST(Commands, GiveTheDialoguesResultsAtTheSameSeed) {
+    const struct {
+        std::vector<std::string> command;
+        std::string input;  // the command's standard input
+        std::string dialogue;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {{"coin", "5"}, "", "2\n5\n", "many times?\n\n", "\n"},
+        {{"number", "-50", "50"}, "", "3\n-50\n50\n", "Your random number is ", "\n"},
+        {{"number", "0", "100000"}, "", "3\n0 100000\n", "Your random number is ", "\n"},
+        {{"direction"}, "", "4\n1\n", "2) Cardinal\n\n", "\n"},
+        {{"direction", "compass8"}, "", "4\n2\n1\n", "2) No\n", "\n"},
+        {{"direction", "compass"}, "", "4\n2\n2\n", "2) No\n", "\n"},
+        {{"8ball", "will", "it", "rain"}, "", "5\ngo\nend\n", "the menu\n", "\n"},
+        {{"state"}, "", "7\n", "random state\n\n", ""},
+        {{"table", "-5", "5", "4", "3"}, "", "1\n-5\n5\n4\n3\n", "table have?\n\n\n", "\n"},
+        {{"pick", "a", "b", "c", "d", "e"}, "", "6\na b c d e done\n", "done\n\n", "\n"},
+        {{"pick"}, "a\nb\nc\nd\ne\n", "6\na b c d e done\n", "done\n\n", "\n"},
+    };
+    for (const std::string seed : {"12345", "4000000000"}) {
+        for (const auto& c : cases) {
+            std::vector<std::string> arguments = {"--seed", seed};
+            arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+            const VqlRun command = runVql(c.input, withArguments(arguments));
+            ASSERT_EQ(command.exitCode, 0) << c.dialogue;
+            std::string result = command.out;
+            if (c.command[0] == "table") {
+                std::string spaced;
+                for (const char byte : result) {
+                    spaced += byte == '\n' ? " \n" : std::string(1, byte);
+                }
+                result = spaced;
+            } else if (c.command[0] == "state") {
+                result.pop_back();  // the padding follows in the dialogue
+            }
+            const VqlRun dialogue = runVql(c.dialogue, withArguments({"--seed", seed}));
+            EXPECT_NE(dialogue.out.find(c.before + result + c.after), std::string::npos)
+                << seed << " " << c.dialogue << ": " << command.out;
+        }
+    }
+}
+
+// Arguments refused: one line in GNU's words on standard error, the hint after a usage
+// error, the status, and nothing on standard output.
+TEST(Commands, RefuseWhatTheyCannotDo) {
+    const std::string hint = "Try 'vql --help' for more information.\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string complaint;
+        int status;
+    } cases[] = {
+        {{"table"}, "", "missing operand after 'table'", 2},
+        {{"table", "1", "2", "3"}, "", "missing operand after '3'", 2},
+        {{"table", "1", "2", "3", "4", "5"}, "", "extra operand '5'", 2},
+        {{"table", "5", "5", "1", "1"}, "", "MAX must be greater than MIN", 2},
+        {{"table", "5", "-4", "1", "1"}, "", "MAX must be greater than MIN", 2},
+        {{"table", "x", "1", "1", "1"}, "", "invalid number 'x'", 2},
+        {{"table", "1", "5x", "1", "1"}, "", "invalid number '5x'", 2},
+        {{"table", "1", "2147483648", "1", "1"}, "", "invalid number '2147483648'", 2},
+        {{"table", "1", "2", "-1", "1"}, "", "COLUMNS must not be negative", 2},
+        {{"table", "1", "2", "1", "-1"}, "", "ROWS must not be negative", 2},
+        {{"coin", "x"}, "", "invalid number 'x'", 2},
+        {{"coin", "-1"}, "", "COUNT must not be negative", 2},
+        {{"coin", "1", "2"}, "", "extra operand '2'", 2},
+        {{"number", "1"}, "", "missing operand after '1'", 2},
+        {{"number", "5", "5"}, "", "UPPER must be greater than LOWER", 2},
+        {{"number", "--", "-2", "-3"}, "", "UPPER must be greater than LOWER", 2},
+        {{"number", "1", "2", "3"}, "", "extra operand '3'", 2},
+        {{"direction", "north"},
+         "",
+         "invalid direction 'north' (relative, compass or compass8)",
+         2},
+        {{"direction", "compass", "x"}, "", "extra operand 'x'", 2},
+        {{"state", "x"}, "", "extra operand 'x'", 2},
+        {{"flip"}, "", "unknown command 'flip'", 2},
+        {{"stat"}, "", "unknown command 'stat'; did you mean 'state'?", 2},
+        {{"-n", "x", "state"}, "", "invalid count 'x'", 2},
+        {{"--seed", "4294967296", "state"}, "", "invalid seed '4294967296'", 2},
+        {{"pick"}, "", "nothing to pick from", 1},
+        {{"pick"}, "\n\r\n\n", "nothing to pick from", 1},
+    };
+    for (const auto& c : cases) {
+        const VqlRun run = runVql(c.input, withArguments(c.arguments));
+        EXPECT_EQ(run.out, "") << c.complaint;
+        EXPECT_EQ(run.err, "vql: " + c.complaint + "\n" + (c.status == 2 ? hint : ""));
+        EXPECT_EQ(run.exitCode, c.status) << c.complaint;
+    }
+}
+
+TEST(Commands, OutputThatCannotBeWrittenFailsWithStatusOne) {
+    const VqlRun run = runVqlTo("", "/dev/full", withArguments({"coin", "100000"}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "vql: cannot write to standard output: No space left on device\n");
+}
+
+// Without --seed every run starts somewhere else: two runs that each draw four numbers from
+// the whole range agree only if the system gave both the same seed.
+TEST(Commands, UnseededRunsDiffer) {
+    const auto arguments = withArguments({"number", "-2147483648", "2147483647", "-n", "4"});
+    const VqlRun first = runVql("", arguments);
+    const VqlRun second = runVql("", arguments);
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 4) << first.out;
+    EXPECT_NE(first.out, second.out);
+}
+
+// Colours as in the dialogue, only on a terminal and only when wanted.
+TEST(Commands, ColourResultsOnlyOnATerminal) {
+    const VqlRun coins = runVqlOnTerminal("", withArguments({"--seed", "1", "coin", "2"}));
+    EXPECT_EQ(coins.out,
+              "\x1b[94mTails\nTails\n\x1b[92mYou got 0 heads\nYou got 2 tails\n\x1b[39m");
+    const VqlRun state = runVqlOnTerminal("", withArguments({"--seed", "1", "state"}));
+    EXPECT_EQ(state.out, "\x1b[92mVirginia\n\x1b[39m");
+    VqlOptions noColour = withArguments({"--seed", "1", "state"});
+    noColour.environment = {"NO_COLOR=1"};
+    EXPECT_EQ(runVqlOnTerminal("", noColour).out, "Virginia\n");
+}
+
+// A command never loads the audio library, however long it runs, with a song right there.
+TEST(Commands, NeverLoadTheAudioLibrary) {
+    const std::string directory = makeTempDirectory();
+    fs::copy_file(fs::path(VQL_SOURCE_DIR) / "assets" / "Song.mp3",
+                  fs::path(directory) / "Song.mp3");
+    const VqlRun run =
+        runTyped(directory, {"SDL_AUDIODRIVER=dummy", "LD_DEBUG=files"},
+                 {{0, "one\n"}, {0.5, "two\n"}}, VQL_BINARY, {"--seed", "1", "pick", "-n", "2"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "two\none\n");
+    EXPECT_EQ(run.err.find("vql-sdl-audio"), std::string::npos);
+    EXPECT_EQ(run.err.find("libSDL2"), std::string::npos);
+}
+
+// Ten million lines from standard input: one pick, and a thousand different ones, each a
+// whole line of the input, the first the one the list tool's draw names.
+TEST(Commands, PickFromTenMillionLines) {
+    constexpr std::uint64_t lines = 10'000'000;
+    std::string input;
+    input.reserve(lines * 14);
+    for (std::uint64_t line = 0; line < lines; ++line) {
+        input += "entry ";
+        input += std::to_string(line);
+        input += '\n';
+    }
+    RandomSource random;
+    random.seed(99);
+    const std::string expected = "entry " + std::to_string(random.draw(lines)) + "\n";
+
+    const VqlRun one = runVql(input, withArguments({"--seed", "99", "pick"}));
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_EQ(one.out, expected);
+
+    const VqlRun many = runVql(input, withArguments({"--seed", "99", "pick", "-n", "1000"}));
+    EXPECT_EQ(many.exitCode, 0);
+    EXPECT_TRUE(many.out.starts_with(expected)) << many.out.substr(0, 100);
+    std::istringstream picked(many.out);
+    std::set<std::uint64_t> seen;
+    for (std::string line; std::getline(picked, line);) {
+        ASSERT_TRUE(line.starts_with("entry ")) << line;
+        const std::uint64_t number = std::stoull(line.substr(6));
+        EXPECT_LT(number, lines);
+        EXPECT_EQ(line, "entry " + std::to_string(number));
+        seen.insert(number);
+    }
+    EXPECT_EQ(seen.size(), 1000u) << "a thousand different lines";
+}
+
+// With --seed the dialogue starts from the seed, and neither the table nor the list picker
+// reseeds from the clocks: a whole session follows from the seed alone.
+TEST(SeededDialogue, FollowsFromTheSeedAlone) {
+    RandomSource random;
+    random.seed(77);
+    random.next();  // the table throws its first value away
+    std::string table;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            table += std::to_string(random.draw(1001)) + " ";
+        }
+        table += "\n";
+    }
+    const std::vector<std::string> words = {"a", "b", "c", "d", "e", "f", "g"};
+    const std::string picked = words[random.draw(words.size())];
+    std::string flips;
+    for (int flip = 0; flip < 5; ++flip) {
+        flips += random.draw(2) == 0 ? "Heads\n" : "Tails\n";
+    }
+
+    const VqlRun run = runVql("1\n0\n1000\n5\n5\n6\na b c d e f g done\n2\n5\n" + typedExit(),
+                              withArguments({"--seed", "77"}));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("table have?\n\n\n" + table + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the word done\n\n" + picked + "\n\n"), std::string::npos);
+    EXPECT_NE(run.out.find("times?\n\n" + flips + "You got"), std::string::npos);
+}
+
+}  // namespace
