@@ -13,8 +13,9 @@
 namespace {
 
 // In a child: a thread that installs the handler (and so is the one it wakes) reads a pipe
-// that nobody writes to, again and again, while a Ctrl-C is handled. Exits with the number
-// of reads the handler woke, or 100 when the event was not recorded as SIGINT.
+// that nobody writes to, again and again, while a Ctrl-C is handled, and a Ctrl-Break comes
+// soon after. Exits with the number of reads the handler woke, or 100 when the Ctrl-C was not
+// what was recorded.
 [[noreturn]] void countReadsWokenByCtrlC(int reads) {
     HANDLE reading = nullptr;
     HANDLE writing = nullptr;
@@ -42,17 +43,38 @@ namespace {
         Sleep(1);
     }
     Sleep(50);
+    // A Ctrl-Break just after the Ctrl-C, while its handler still runs, changes nothing.
+    std::thread later([] {
+        Sleep(100);
+        handleControlEvent(CTRL_BREAK_EVENT);
+    });
     handleControlEvent(CTRL_C_EVENT);
     // A read the handler left waiting ends now that the pipe has no writer.
     CloseHandle(writing);
     reader.join();
+    later.join();
     std::_Exit(pendingSignal() == SIGINT ? woken.load() : 100);
+}
+
+// In a child: exits with 0 when, once the default actions are back, the handler records
+// nothing and at once passes the event on to the system's own handler.
+[[noreturn]] void passOnAfterTheDefaultsAreBack() {
+    installSignalHandlers();
+    restoreDefaultSignalActions();
+    const BOOL handled = handleControlEvent(CTRL_C_EVENT);
+    std::_Exit(handled == FALSE && pendingSignal() == 0 ? 0 : 1);
 }
 
 // Output stuck behind a reader that does not read, say: a read or write started anywhere in
 // the wake window is woken, not only the one under way when the event came.
 TEST(WindowsControlEvents, EveryBlockedCallInTheWakeWindowIsWoken) {
     EXPECT_EXIT(countReadsWokenByCtrlC(4), testing::ExitedWithCode(4), "");
+}
+
+// The program's last steps must not wait for a handler that keeps waking it: an event then
+// is the system's to act on, which ends the program at once.
+TEST(WindowsControlEvents, InTheLastStepsTheSystemHandlesEvents) {
+    EXPECT_EXIT(passOnAfterTheDefaultsAreBack(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

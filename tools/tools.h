@@ -72,7 +72,10 @@ void runDirectionPickerCommand(ToolContext& context, const CommandArguments& arg
 // [WORD...]: one eight-ball answer; --count of them.
 void runMagic8BallCommand(ToolContext& context, const CommandArguments& arguments);
 // [ENTRY...]: one of the entries, or with none one of the non-empty lines of the console's
-// input; --count picks that many different ones (by position), --repeat with replacement.
+// input (a carriage return before a line end is not part of the line); --count picks that
+// many different ones (by position, all of them when there are fewer), --repeat with
+// replacement. The first pick is the list picker's one draw. Nothing to pick from throws
+// CommandError with status 1.
 void runListPickerCommand(ToolContext& context, const CommandArguments& arguments);
 // No operands: one of the fifty states, without trailing spaces; --count of them.
 void runStatePickerCommand(ToolContext& context, const CommandArguments& arguments);
