@@ -121,7 +121,10 @@ void Console::flush() {
 
 void Console::finish() {
     if (colours_ != nullptr && shown_ != ConsoleColour::Normal) {
-        append(colours_->restoreSequence());
+        // Empty for a back end that restores out of band, and memcpy takes no null source.
+        if (const std::string_view sequence = colours_->restoreSequence(); !sequence.empty()) {
+            append(sequence);
+        }
     }
     shown_ = wanted_ = ConsoleColour::Normal;
     try {

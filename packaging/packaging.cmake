@@ -3,6 +3,10 @@
 # vql-VERSION-windows-x86_64.zip. Elsewhere: the GNU directories and the Debian package.
 
 set(CPACK_PACKAGE_NAME vql)
+# Folders the installation makes get these permissions whatever the builder's umask, so that
+# the packages are the same bytes for everyone.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -37,6 +41,7 @@ else()
     set(PROJECT_VERSION [[${PROJECT_VERSION}]])
     set(VQL_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
     set(VQL_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
+    set(VQL_PAGE_WORK [[${CMAKE_CURRENT_BINARY_DIR}/doc/installed]])
     include([[${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_manual_page.cmake]])")
   configure_file(packaging/copyright.in doc/copyright @ONLY)
   configure_file(packaging/changelog.in doc/changelog @ONLY)
