@@ -47,8 +47,8 @@ Console::Console(InputSource& input, OutputSink& output, ColourBackEnd* colours)
     : input_(input),
       output_(output),
       colours_(colours),
-      inputBuffer_(std::make_unique<std::array<char, bufferSize>>()),
-      outputBuffer_(std::make_unique<std::array<char, bufferSize>>()) {}
+      inputBuffer_(std::make_unique_for_overwrite<std::array<char, bufferSize>>()),
+      outputBuffer_(std::make_unique_for_overwrite<std::array<char, bufferSize>>()) {}
 
 Console::Console(InputSource& input, OutputSink& output, bool colours)
     : Console(input, output, colours ? &terminalColours : nullptr) {}
