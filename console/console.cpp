@@ -47,8 +47,8 @@ Console::Console(InputSource& input, OutputSink& output, ColourBackEnd* colours)
     : input_(input),
       output_(output),
       colours_(colours),
-      inputBuffer_(std::make_unique<std::array<char, bufferSize>>()),
-      outputBuffer_(std::make_unique<std::array<char, bufferSize>>()) {}
+      inputBuffer_(std::make_unique_for_overwrite<std::array<char, bufferSize>>()),
+      outputBuffer_(std::make_unique_for_overwrite<std::array<char, bufferSize>>()) {}
 
 Console::Console(InputSource& input, OutputSink& output, bool colours)
     : Console(input, output, colours ? &terminalColours : nullptr) {}
@@ -121,7 +121,10 @@ void Console::flush() {
 
 void Console::finish() {
     if (colours_ != nullptr && shown_ != ConsoleColour::Normal) {
-        append(colours_->restoreSequence());
+        // Empty for a back end that restores out of band, and memcpy takes no null source.
+        if (const std::string_view sequence = colours_->restoreSequence(); !sequence.empty()) {
+            append(sequence);
+        }
     }
     shown_ = wanted_ = ConsoleColour::Normal;
     try {

@@ -16,6 +16,9 @@ foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION)
   string(REPLACE "-" "\\-" ${path} "${${path}}")
 endforeach()
 
+# Written straight into its folder (made by packaging.cmake with the installation's
+# permissions), not into the build tree: installs into other prefixes from the same build
+# tree, such as a package's and a test's, may run at the same time.
 set(page "$ENV{DESTDIR}${manual_directory}/man1/vql.1")
 message(STATUS "Installing: ${page}.gz")
 configure_file("${VQL_PAGE_SOURCE}" "${page}" @ONLY

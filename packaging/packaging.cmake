@@ -3,8 +3,8 @@
 # vql-VERSION-windows-x86_64.zip. Elsewhere: the GNU directories and the Debian package.
 
 set(CPACK_PACKAGE_NAME vql)
-# Folders the installation makes are rwxr-xr-x whatever the umask, as Debian wants them and
-# so that the packages are the same bytes under any umask.
+# Folders the installation makes get these permissions whatever the builder's umask, so that
+# the packages are the same bytes for everyone.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_STRIP_FILES ON)

@@ -47,7 +47,8 @@ for file in SHA256SUMS $(cut -d' ' -f3 "$first/build-package/SHA256SUMS"); do
     if [[ ! -f $first/build-package/$file || ! -f $second/build-package/$file ]]; then
         fail "$file is missing from a build"
     elif ! cmp "$first/build-package/$file" "$second/build-package/$file"; then
-        fail "$file differs between the two builds"
+        fail "$file differs between the two builds; they said:"
+        grep -h SOURCE_DATE_EPOCH "$first.log" "$second.log"
     fi
 done
 [[ -s $first/build-package/SHA256SUMS ]] || fail "SHA256SUMS is empty"
