@@ -22,28 +22,8 @@ cd "$work"
 seq -f 'w%.0f' 10000000 19999999 >lines
 : >empty
 
-# best INPUT COMMAND...: the fastest of $runs runs as "wall-ms cpu-ms", output to /dev/null.
-best() {
-    local input=$1 best_wall= best_cpu=
-    shift
-    for ((i = 0; i < runs; i++)); do
-        local start end cpu
-        start=$(date +%s%N)
-        cpu=$(/usr/bin/time -f '%U %S' "$@" <"$input" 2>&1 >/dev/null | awk 'END { print ($1 + $2) * 1000 }')
-        end=$(date +%s%N)
-        local wall=$(((end - start) / 1000000))
-        if [[ -z $best_wall || $wall -lt $best_wall ]]; then best_wall=$wall; fi
-        if [[ -z $best_cpu || $cpu -lt $best_cpu ]]; then best_cpu=$cpu; fi
-    done
-    echo "$best_wall $best_cpu"
-}
-
-# peak_kb INPUT COMMAND...: the peak resident memory of one run, in KiB.
-peak_kb() {
-    local input=$1
-    shift
-    /usr/bin/time -f %M "$@" <"$input" 2>&1 >/dev/null | tail -n 1
-}
+# shellcheck source=bench/measure.sh
+. "$here/measure.sh"
 
 input_kb=$(($(stat -c %s lines) / 1024))
 printf 'pick from 10,000,000 lines of standard input (%d KiB), best of %d runs\n' "$input_kb" "$runs"

@@ -6,6 +6,7 @@
 set -euo pipefail
 vql=$(realpath "${1:-build/vql}")
 runs=${2:-5}
+here=$(realpath "$(dirname "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"  # no song here, and nothing is played
@@ -19,30 +20,13 @@ seq -f 'w%.0f' 10000000 19999999 >words
     printf 'done\n9\n'
 } >dialogue
 
-# best COMMAND...: the fastest of $runs runs as "wall-ms cpu-ms", stdin from $input.
-best() {
-    local best_wall= best_cpu=
-    for ((i = 0; i < runs; i++)); do
-        local start end cpu
-        start=$(date +%s%N)
-        cpu=$(/usr/bin/time -f '%U %S' "$@" <"$input" 2>&1 >/dev/null | awk 'END { print ($1 + $2) * 1000 }')
-        end=$(date +%s%N)
-        local wall=$(((end - start) / 1000000))
-        if [[ -z $best_wall || $wall -lt $best_wall ]]; then best_wall=$wall; fi
-        if [[ -z $best_cpu || $cpu -lt $best_cpu ]]; then best_cpu=$cpu; fi
-    done
-    echo "$best_wall $best_cpu"
-}
+# shellcheck source=bench/measure.sh
+. "$here/measure.sh"
 
-# peak_kb COMMAND...: the peak resident memory of one run, in KiB, stdin from $input.
-peak_kb() { /usr/bin/time -f %M "$@" <"$input" 2>&1 >/dev/null | tail -n 1; }
-
-input=dialogue
-read -r vql_ms vql_cpu < <(best "$vql")
-vql_kb=$(peak_kb "$vql")
-input=words
-read -r shuf_ms shuf_cpu < <(best shuf -n1)
-shuf_kb=$(peak_kb shuf -n1)
+read -r vql_ms vql_cpu < <(best dialogue "$vql")
+vql_kb=$(peak_kb dialogue "$vql")
+read -r shuf_ms shuf_cpu < <(best words shuf -n1)
+shuf_kb=$(peak_kb words shuf -n1)
 input_kb=$(($(stat -c %s words) / 1024))
 
 printf 'pick one of 10,000,000 words (%d KiB), best of %d runs\n' "$input_kb" "$runs"

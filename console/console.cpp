@@ -93,6 +93,10 @@ void Console::switchColour(ConsoleColour colour) {
 }
 
 void Console::append(std::string_view bytes) {
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (bytes.empty()) {
+        return;
+    }
     if (bytes.size() > outputBuffer_->size() - outputUsed_) {
         sendBuffer();
         if (bytes.size() > outputBuffer_->size()) {
@@ -121,10 +125,7 @@ void Console::flush() {
 
 void Console::finish() {
     if (colours_ != nullptr && shown_ != ConsoleColour::Normal) {
-        // Empty for a back end that restores out of band, and memcpy takes no null source.
-        if (const std::string_view sequence = colours_->restoreSequence(); !sequence.empty()) {
-            append(sequence);
-        }
+        append(colours_->restoreSequence());
     }
     shown_ = wanted_ = ConsoleColour::Normal;
     try {

@@ -1,50 +1,44 @@
 #include "tools/command_arguments.h"
 
-#include <limits>
+#include <charconv>
 #include <string>
+#include <system_error>
 
-std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t maximum) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
+namespace {
+
+// text as a whole number of type Number by std::from_chars: digits, and for a signed type a
+// leading '-'; empty when anything else is there or the value is out of Number's range.
+template <typename Number>
+std::optional<Number> wholeNumber(std::string_view text) {
+    Number value{};
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) {
         return std::nullopt;
     }
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (maximum - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
     return value;
+}
+
+// text without one leading '+', which from_chars does not take; a sign after it stays.
+std::string_view withoutPlus(std::string_view text) {
+    if (text.starts_with('+') && !text.substr(1).starts_with('-')) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t maximum) {
+    const auto value = wholeNumber<std::uint64_t>(withoutPlus(text));
+    return value && *value <= maximum ? value : std::nullopt;
 }
 
 std::optional<std::int32_t> parseNumber(std::string_view text) {
     while (!text.empty() && isWhitespace(text.front())) {
         text.remove_prefix(1);
     }
-    const bool negative = text.starts_with('-');
-    if (negative) {
-        text.remove_prefix(1);
-    } else if (text.starts_with('+')) {
-        text.remove_prefix(1);
-    }
-    // A second sign is not a number: parseUnsigned would take a '+'.
-    if (text.starts_with('+')) {
-        return std::nullopt;
-    }
-    constexpr std::uint64_t largest = std::uint64_t{std::numeric_limits<std::int32_t>::max()};
-    const auto magnitude = parseUnsigned(text, largest + (negative ? 1 : 0));
-    if (!magnitude) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(*magnitude)
-                                              : static_cast<std::int64_t>(*magnitude));
+    return wholeNumber<std::int32_t>(withoutPlus(text));
 }
 
 void expectOperands(const CommandArguments& arguments, std::size_t least, std::size_t most) {
