@@ -1,25 +1,28 @@
 #include <sys/random.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "random/system_seed.h"
 
-std::uint32_t systemSeed() {
-    std::uint32_t seed = 0;
-    for (;;) {
-        const ssize_t got = getrandom(&seed, sizeof seed, 0);
-        if (got == static_cast<ssize_t>(sizeof seed)) {
-            return seed;
+ChaCha20Key systemKey() {
+    ChaCha20Key key{};
+    auto* bytes = reinterpret_cast<unsigned char*>(key.data());
+    std::size_t left = sizeof key;
+    while (left > 0) {
+        // Up to 256 bytes come whole; the loop is for signals.
+        const ssize_t got = getrandom(bytes, left, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error(std::string("cannot get random bytes: ") +
+                                     std::strerror(errno));
         }
-        if (got < 0 && errno != EINTR) {
-            break;
-        }
+        bytes += got;
+        left -= static_cast<std::size_t>(got);
     }
-    // A kernel without getrandom: the nanoseconds of the clock and the process number still
-    // part runs that start together.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return static_cast<std::uint32_t>(now) ^ static_cast<std::uint32_t>(now >> 32) ^
-           (static_cast<std::uint32_t>(getpid()) * 2654435761u);
+    return key;
 }

@@ -2,14 +2,15 @@
 // After windows.h, which it needs.
 #include <ntsecapi.h>
 
+#include <stdexcept>
+
 #include "random/system_seed.h"
 
-std::uint32_t systemSeed() {
-    std::uint32_t seed = 0;
-    // RtlGenRandom (SystemFunction036 of advapi32, a DLL every Windows has). Should it ever
-    // fail, the tick counter and the process number still part runs that start together.
-    if (!RtlGenRandom(&seed, sizeof seed)) {
-        seed = GetTickCount() ^ (GetCurrentProcessId() * 2654435761u);
+ChaCha20Key systemKey() {
+    ChaCha20Key key{};
+    // RtlGenRandom (SystemFunction036 of advapi32, a DLL every Windows has).
+    if (!RtlGenRandom(key.data(), sizeof key)) {
+        throw std::runtime_error("cannot get random bytes from the system");
     }
-    return seed;
+    return key;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "random/fair_random.h"
 #include "random/random_source.h"
 #include "testing/exit_choice.h"
 #include "testing/test_process.h"
@@ -88,52 +89,6 @@ TEST(RecordedCommands, TheFileHoldsCases) {
     EXPECT_FALSE(recordedCases().empty()) << "shell/testdata/commands.txt read as no case";
 }
 
-// A command gives what its tool gives in the dialogue at the same seed: the dialogue's
-// output holds the command's, between the texts around it there. The table's cells carry a
-// space after them in the dialogue, and the states' names their padding.
-TEST(Commands, GiveTheDialoguesResultsAtTheSameSeed) {
-    const struct {
-        std::vector<std::string> command;
-        std::string input;  // the command's standard input
-        std::string dialogue;
-        std::string before;
-        std::string after;
-    } cases[] = {
-        {{"coin", "5"}, "", "2\n5\n", "many times?\n\n", "\n"},
-        {{"number", "-50", "50"}, "", "3\n-50\n50\n", "Your random number is ", "\n"},
-        {{"number", "0", "100000"}, "", "3\n0 100000\n", "Your random number is ", "\n"},
-        {{"direction"}, "", "4\n1\n", "2) Cardinal\n\n", "\n"},
-        {{"direction", "compass8"}, "", "4\n2\n1\n", "2) No\n", "\n"},
-        {{"direction", "compass"}, "", "4\n2\n2\n", "2) No\n", "\n"},
-        {{"8ball", "will", "it", "rain"}, "", "5\ngo\nend\n", "the menu\n", "\n"},
-        {{"state"}, "", "7\n", "random state\n\n", ""},
-        {{"table", "-5", "5", "4", "3"}, "", "1\n-5\n5\n4\n3\n", "table have?\n\n\n", "\n"},
-        {{"pick", "a", "b", "c", "d", "e"}, "", "6\na b c d e done\n", "done\n\n", "\n"},
-        {{"pick"}, "a\nb\nc\nd\ne\n", "6\na b c d e done\n", "done\n\n", "\n"},
-    };
-    for (const std::string seed : {"12345", "4000000000"}) {
-        for (const auto& c : cases) {
-            std::vector<std::string> arguments = {"--seed", seed};
-            arguments.insert(arguments.end(), c.command.begin(), c.command.end());
-            const VqlRun command = runVql(c.input, withArguments(arguments));
-            ASSERT_EQ(command.exitCode, 0) << c.dialogue;
-            std::string result = command.out;
-            if (c.command[0] == "table") {
-                std::string spaced;
-                for (const char byte : result) {
-                    spaced += byte == '\n' ? " \n" : std::string(1, byte);
-                }
-                result = spaced;
-            } else if (c.command[0] == "state") {
-                result.pop_back();  // the padding follows in the dialogue
-            }
-            const VqlRun dialogue = runVql(c.dialogue, withArguments({"--seed", seed}));
-            EXPECT_NE(dialogue.out.find(c.before + result + c.after), std::string::npos)
-                << seed << " " << c.dialogue << ": " << command.out;
-        }
-    }
-}
-
 // Arguments refused: one line in GNU's words on standard error, the hint after a usage
 // error, the status, and nothing on standard output.
 TEST(Commands, RefuseWhatTheyCannotDo) {
@@ -151,7 +106,8 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"table", "5", "-4", "1", "1"}, "", "MAX must be greater than MIN", 2},
         {{"table", "x", "1", "1", "1"}, "", "invalid number 'x'", 2},
         {{"table", "1", "5x", "1", "1"}, "", "invalid number '5x'", 2},
-        {{"table", "1", "2147483648", "1", "1"}, "", "invalid number '2147483648'", 2},
+        {{"table", "1", "9223372036854775808", "1", "1"}, "", "invalid number '9223372036854775808'", 2},
+        {{"table", "1", "2", "2147483648", "1"}, "", "invalid number '2147483648'", 2},
         {{"table", "1", "2", "-1", "1"}, "", "COLUMNS must not be negative", 2},
         {{"table", "1", "2", "1", "-1"}, "", "ROWS must not be negative", 2},
         {{"coin", "x"}, "", "invalid number 'x'", 2},
@@ -170,7 +126,8 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"flip"}, "", "unknown command 'flip'", 2},
         {{"stat"}, "", "unknown command 'stat'; did you mean 'state'?", 2},
         {{"-n", "x", "state"}, "", "invalid count 'x'", 2},
-        {{"--seed", "4294967296", "state"}, "", "invalid seed '4294967296'", 2},
+        {{"--seed", "18446744073709551616", "state"}, "", "invalid seed '18446744073709551616'", 2},
+        {{"--seed", "4294967296"}, "", "seed '4294967296' is too large for the menu (0 to 4294967295)", 2},
         {{"pick"}, "", "nothing to pick from", 1},
         {{"pick"}, "\n\r\n\n", "nothing to pick from", 1},
     };
@@ -188,27 +145,32 @@ TEST(Commands, OutputThatCannotBeWrittenFailsWithStatusOne) {
     EXPECT_EQ(run.err, "vql: cannot write to standard output: No space left on device\n");
 }
 
-// Without --seed every run starts somewhere else: two runs that each draw four numbers from
-// the whole range agree only if the system gave both the same seed.
+// Without --seed every run starts somewhere else: forty runs in a row, each drawing one
+// number from the whole 64-bit range, all differ (a key with a byte or two of the system's
+// would repeat among them).
 TEST(Commands, UnseededRunsDiffer) {
-    const auto arguments = withArguments({"number", "-2147483648", "2147483647", "-n", "4"});
-    const VqlRun first = runVql("", arguments);
-    const VqlRun second = runVql("", arguments);
-    EXPECT_EQ(first.exitCode, 0);
-    EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 4) << first.out;
-    EXPECT_NE(first.out, second.out);
+    const auto arguments =
+        withArguments({"number", "-9223372036854775808", "9223372036854775807"});
+    std::set<std::string> numbers;
+    for (int run = 0; run < 40; ++run) {
+        const VqlRun unseeded = runVql("", arguments);
+        ASSERT_EQ(unseeded.exitCode, 0);
+        EXPECT_EQ(std::count(unseeded.out.begin(), unseeded.out.end(), '\n'), 1) << unseeded.out;
+        numbers.insert(unseeded.out);
+    }
+    EXPECT_EQ(numbers.size(), 40u);
 }
 
 // Colours as in the dialogue, only on a terminal and only when wanted.
 TEST(Commands, ColourResultsOnlyOnATerminal) {
     const VqlRun coins = runVqlOnTerminal("", withArguments({"--seed", "1", "coin", "2"}));
     EXPECT_EQ(coins.out,
-              "\x1b[94mTails\nTails\n\x1b[92mYou got 0 heads\nYou got 2 tails\n\x1b[39m");
+              "\x1b[94mHeads\nTails\n\x1b[92mYou got 1 heads\nYou got 1 tails\n\x1b[39m");
     const VqlRun state = runVqlOnTerminal("", withArguments({"--seed", "1", "state"}));
-    EXPECT_EQ(state.out, "\x1b[92mVirginia\n\x1b[39m");
+    EXPECT_EQ(state.out, "\x1b[92mIllinois\n\x1b[39m");
     VqlOptions noColour = withArguments({"--seed", "1", "state"});
     noColour.environment = {"NO_COLOR=1"};
-    EXPECT_EQ(runVqlOnTerminal("", noColour).out, "Virginia\n");
+    EXPECT_EQ(runVqlOnTerminal("", noColour).out, "Illinois\n");
 }
 
 // A command never loads the audio library, however long it runs, with a song right there.
@@ -220,13 +182,13 @@ TEST(Commands, NeverLoadTheAudioLibrary) {
         runTyped(directory, {"SDL_AUDIODRIVER=dummy", "LD_DEBUG=files"},
                  {{0, "one\n"}, {0.5, "two\n"}}, VQL_BINARY, {"--seed", "1", "pick", "-n", "2"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "two\none\n");
+    EXPECT_EQ(run.out, "one\ntwo\n");
     EXPECT_EQ(run.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_EQ(run.err.find("libSDL2"), std::string::npos);
 }
 
-// Ten million lines from standard input: one pick, and a thousand different ones, each a
-// whole line of the input, the first the one the list tool's draw names.
+// Ten million lines from standard input: one pick, the line the sample of one keeps, and a
+// thousand different ones, each a whole line of the input.
 TEST(Commands, PickFromTenMillionLines) {
     constexpr std::uint64_t lines = 10'000'000;
     std::string input;
@@ -236,9 +198,15 @@ TEST(Commands, PickFromTenMillionLines) {
         input += std::to_string(line);
         input += '\n';
     }
-    RandomSource random;
-    random.seed(99);
-    const std::string expected = "entry " + std::to_string(random.draw(lines)) + "\n";
+    // Line i from the second on takes the one slot when a draw below i + 1 is 0.
+    FairRandom random(FairRandom::keyFromSeed(99));
+    std::uint64_t kept = 0;
+    for (std::uint64_t line = 1; line < lines; ++line) {
+        if (random.draw(line + 1) == 0) {
+            kept = line;
+        }
+    }
+    const std::string expected = "entry " + std::to_string(kept) + "\n";
 
     const VqlRun one = runVql(input, withArguments({"--seed", "99", "pick"}));
     EXPECT_EQ(one.exitCode, 0);
@@ -246,7 +214,6 @@ TEST(Commands, PickFromTenMillionLines) {
 
     const VqlRun many = runVql(input, withArguments({"--seed", "99", "pick", "-n", "1000"}));
     EXPECT_EQ(many.exitCode, 0);
-    EXPECT_TRUE(many.out.starts_with(expected)) << many.out.substr(0, 100);
     std::istringstream picked(many.out);
     std::set<std::uint64_t> seen;
     for (std::string line; std::getline(picked, line);) {

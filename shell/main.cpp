@@ -8,6 +8,7 @@
 #include "console/colour_back_ends.h"
 #include "console/signals.h"
 #include "console/streams.h"
+#include "random/fair_random.h"
 #include "random/system_seed.h"
 #include "shell/options.h"
 #include "shell/shell.h"
@@ -38,10 +39,8 @@ int runProgram(int argc, char* argv[]) {
     Console console(standardInput(), standardOutput(), standardOutputColours());
     RandomSource random;
     if (commandLine.seed) {
-        random.seed(*commandLine.seed);
-    } else if (commandLine.action == CommandAction::RunCommand) {
-        // A script's runs must differ, however close together they start.
-        random.seed(systemSeed());
+        // The menu takes only seeds within its generator's 32 bits (readCommandLine).
+        random.seed(static_cast<std::uint32_t>(*commandLine.seed));
     }
     SystemClocks clocks;
     ToolContext context{console, random, clocks, !commandLine.seed.has_value()};
@@ -61,7 +60,11 @@ int runProgram(int argc, char* argv[]) {
         } else if (commandLine.action == CommandAction::ShowVersion) {
             console.printText(versionText());
         } else if (commandLine.action == CommandAction::RunCommand) {
-            commandLine.tool->oneShot(context, commandLine.arguments);
+            // A script's runs must differ, however close together they start, unless seeded.
+            FairRandom fair(commandLine.seed ? FairRandom::keyFromSeed(*commandLine.seed)
+                                             : systemKey());
+            CommandContext commandContext{console, fair};
+            commandLine.tool->oneShot(commandContext, commandLine.arguments);
         } else {
             runDialogue(context, [&song] { song.keepPlaying(); });
         }
@@ -78,6 +81,11 @@ int runProgram(int argc, char* argv[]) {
         status = EXIT_FAILURE;
     } catch (const std::bad_alloc&) {
         status = reportOutOfMemory(console);
+    } catch (const std::runtime_error& error) {
+        // The system refused what vql cannot work without (random bytes for a key).
+        console.finish();
+        std::fprintf(stderr, "vql: %s\n", error.what());
+        status = EXIT_FAILURE;
     }
 
     // The dialogue has decided how the program ends; the song only gets a short while to

@@ -122,7 +122,8 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
     const int argc = static_cast<int>(argv.size() - 1);
 
     CommandLine commandLine;
-    optind = 0;  // a fresh scan, whatever an earlier one left behind
+    std::string seedText;  // the seed as typed
+    optind = 0;            // a fresh scan, whatever an earlier one left behind
     opterr = 0;
     for (int returned;
          (returned = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr)) != -1;) {
@@ -150,11 +151,11 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
                 break;
             case seed: {
                 const char* const value = original(optarg);
-                const auto number = parseUnsigned(value, std::numeric_limits<std::uint32_t>::max());
-                if (!number) {
+                seedText = value;
+                commandLine.seed = parseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
+                if (!commandLine.seed) {
                     return refused(std::string("vql: invalid seed '") + value + "'\n");
                 }
-                commandLine.seed = static_cast<std::uint32_t>(*number);
                 break;
             }
             default:
@@ -177,6 +178,12 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
             commandLine.arguments.operands.emplace_back(original(argv[index]));
         }
         target = "'" + name + "'";
+    }
+    // The dialogue's generator has 32 bits of state; a larger seed is never folded into it.
+    if (commandLine.action == CommandAction::RunDialogue && commandLine.seed &&
+        *commandLine.seed > std::numeric_limits<std::uint32_t>::max()) {
+        return refused("vql: seed '" + seedText +
+                       "' is too large for the menu (0 to 4294967295)\n");
     }
     const bool takesCount = commandLine.tool != nullptr && commandLine.tool->takesCount;
     const bool takesRepeat = commandLine.tool != nullptr && commandLine.tool->takesRepeat;
@@ -220,7 +227,8 @@ std::string_view helpText() {
         "Options:\n"
         "  -n, --count=N   make N draws, one a line (pick: N different entries)\n"
         "  -r, --repeat    pick: entries may come up more than once\n"
-        "      --seed=N    start the random sequence at N (0 to 4294967295)\n"
+        "      --seed=N    make the choices repeatable: the same N, the same choices\n"
+        "                  (0 to 18446744073709551615; the menu takes 0 to 4294967295)\n"
         "      --no-music  run the dialogue without the background song\n"
         "  -h, --help      display this help and exit\n"
         "  -V, --version   output version information and exit\n"

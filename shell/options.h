@@ -25,7 +25,7 @@ enum class CommandAction {
 struct CommandLine {
     CommandAction action = CommandAction::RunDialogue;
     bool music = true;
-    std::optional<std::uint32_t> seed;
+    std::optional<std::uint64_t> seed;
     const Tool* tool = nullptr;
     CommandArguments arguments;
     std::string complaint;

@@ -21,7 +21,7 @@ struct Case {
     std::vector<std::string> operands = {};
     std::optional<std::uint64_t> count = std::nullopt;
     bool repeat = false;
-    std::optional<std::uint32_t> seed = std::nullopt;
+    std::optional<std::uint64_t> seed = std::nullopt;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              true,
              7},
-        Case{{"--seed=4294967295", "8ball", "will", "it", "rain?"},
+        Case{{"--seed=18446744073709551615", "8ball", "will", "it", "rain?"},
              RunCommand,
              "",
              true,
@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"will", "it", "rain?"},
              std::nullopt,
              false,
-             4294967295u},
+             18446744073709551615u},
+        Case{{"--seed", " 5", "-n", " 3", "state"}, RunCommand, "", true, "state", {}, 3, false, 5},
         Case{{"--seed", "+0", "state", "--no-music"},
              RunCommand,
              "",
@@ -155,6 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              "pick",
              {"-n", "--", "--help"}},
+        Case{{"--seed", "4294967295"},
+             RunDialogue,
+             "",
+             true,
+             "",
+             {},
+             std::nullopt,
+             false,
+             4294967295u},
         Case{{"--seed", "12", "--no-music"},
              RunDialogue,
              "",
@@ -166,7 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
              12},
         // Refused: numbers out of range, options that do not apply, and unknown commands,
         // with what was probably meant.
-        Case{{"--seed", "4294967296", "coin"}, Unrecognized, "vql: invalid seed '4294967296'\n"},
+        Case{{"--seed", "18446744073709551616", "coin"},
+             Unrecognized,
+             "vql: invalid seed '18446744073709551616'\n"},
+        Case{{"--seed", "4294967296"},
+             Unrecognized,
+             "vql: seed '4294967296' is too large for the menu (0 to 4294967295)\n"},
         Case{{"--seed", "-1", "coin"}, Unrecognized, "vql: invalid seed '-1'\n"},
         Case{{"--seed", "", "coin"}, Unrecognized, "vql: invalid seed ''\n"},
         Case{{"-n", "-1", "state"}, Unrecognized, "vql: invalid count '-1'\n"},

@@ -15,7 +15,7 @@ struct Tool {
     std::string_view command;   // the command's name; empty for a tool that has none
     std::string_view operands;  // the command's operands, as --help shows them
     std::string_view summary;   // what the command prints, as --help says it
-    void (*oneShot)(ToolContext&, const CommandArguments&);
+    void (*oneShot)(CommandContext&, const CommandArguments&);
     bool takesCount;   // whether --count applies to the command
     bool takesRepeat;  // whether --repeat applies to the command
 };

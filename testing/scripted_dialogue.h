@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "random/fair_random.h"
 #include "random/random_source.h"
 #include "testing/fixed_clocks.h"
 #include "testing/scripted_console.h"
@@ -21,11 +22,14 @@ inline std::uint32_t seedForFirstDraw(std::uint64_t index, std::uint64_t bound) 
     }
 }
 
-// A console over a script, with the random source in its start-up state.
+// A console over a script, with the dialogue's random source in its start-up state, and
+// the commands' one at seed 0.
 struct ScriptedDialogue : ScriptedConsole {
     using ScriptedConsole::ScriptedConsole;
 
     RandomSource random;
     FixedClocks clocks;
     ToolContext context{console, random, clocks};
+    FairRandom fair{FairRandom::keyFromSeed(0)};
+    CommandContext command{console, fair};
 };

@@ -12,8 +12,10 @@ namespace {
 // How many flips go to the console in one piece.
 constexpr std::int32_t flipsPerBatch = 4096;
 
-// Prints count flips in the accent colour, one a line, then the tally in the result colour.
-void flipCoins(Console& console, RandomSource& random, std::int32_t count) {
+// Prints count flips in the accent colour, one a line, then the tally in the result colour:
+// a draw below 2 is Heads when 0. Random is the dialogue's or the commands' source.
+template <typename Random>
+void flipCoins(Console& console, Random& random, std::int32_t count) {
     constexpr std::size_t flipLength = 6;  // "Heads\n" and "Tails\n"
     std::vector<char> batch(static_cast<std::size_t>(std::min(count, flipsPerBatch)) * flipLength);
     std::int32_t heads = 0;
@@ -52,7 +54,7 @@ void runCoinFlip(ToolContext& context) {
     console.printText("\n");
 }
 
-void runCoinFlipCommand(ToolContext& context, const CommandArguments& arguments) {
+void runCoinFlipCommand(CommandContext& context, const CommandArguments& arguments) {
     expectOperands(arguments, 0, 1);
     const std::int32_t count =
         arguments.operands.empty() ? 1 : countOperand(arguments.operands[0], "COUNT");

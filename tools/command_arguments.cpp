@@ -19,8 +19,12 @@ std::optional<Number> wholeNumber(std::string_view text) {
     return value;
 }
 
-// text without one leading '+', which from_chars does not take; a sign after it stays.
-std::string_view withoutPlus(std::string_view text) {
+// text without its leading whitespace and one leading '+', which from_chars does not take;
+// a sign after the '+' stays, and is refused.
+std::string_view withoutLead(std::string_view text) {
+    while (!text.empty() && isWhitespace(text.front())) {
+        text.remove_prefix(1);
+    }
     if (text.starts_with('+') && !text.substr(1).starts_with('-')) {
         text.remove_prefix(1);
     }
@@ -29,16 +33,13 @@ std::string_view withoutPlus(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t maximum) {
-    const auto value = wholeNumber<std::uint64_t>(withoutPlus(text));
-    return value && *value <= maximum ? value : std::nullopt;
+std::optional<std::int64_t> parseSigned(std::string_view text) {
+    return wholeNumber<std::int64_t>(withoutLead(text));
 }
 
-std::optional<std::int32_t> parseNumber(std::string_view text) {
-    while (!text.empty() && isWhitespace(text.front())) {
-        text.remove_prefix(1);
-    }
-    return wholeNumber<std::int32_t>(withoutPlus(text));
+std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t maximum) {
+    const auto value = wholeNumber<std::uint64_t>(withoutLead(text));
+    return value && *value <= maximum ? value : std::nullopt;
 }
 
 void expectOperands(const CommandArguments& arguments, std::size_t least, std::size_t most) {
@@ -52,8 +53,8 @@ void expectOperands(const CommandArguments& arguments, std::size_t least, std::s
     }
 }
 
-std::int32_t numberOperand(std::string_view text) {
-    const auto number = parseNumber(text);
+std::int64_t numberOperand(std::string_view text) {
+    const auto number = parseSigned(text);
     if (!number) {
         throw CommandError("invalid number '" + std::string(text) + "'");
     }
@@ -61,11 +62,14 @@ std::int32_t numberOperand(std::string_view text) {
 }
 
 std::int32_t countOperand(std::string_view text, std::string_view name) {
-    const std::int32_t count = numberOperand(text);
+    const std::int64_t count = numberOperand(text);
+    if (count > INT32_MAX || count < INT32_MIN) {
+        throw CommandError("invalid number '" + std::string(text) + "'");
+    }
     if (count < 0) {
         throw CommandError(std::string(name) + " must not be negative");
     }
-    return count;
+    return static_cast<std::int32_t>(count);
 }
 
 std::uint64_t drawCount(const CommandArguments& arguments) {

@@ -7,22 +7,23 @@
 
 #include "tools/tools.h"
 
-// The rules one-shot commands read their arguments by.
+// The rules one-shot commands read their arguments by. Every number on the command line,
+// an operand or an option's value, is read by one rule, strtol's: optional whitespace, an
+// optional sign, decimal digits, and nothing after them.
 
-// A whole number as the dialogue reads one: optional whitespace, an optional '+' or '-',
-// decimal digits, and within a 32-bit int; empty when text is anything else, including a
-// number with anything after it.
-std::optional<std::int32_t> parseNumber(std::string_view text);
-// An optional '+' and decimal digits, at most maximum; empty when text is anything else.
+// A signed 64-bit number by that rule; empty when text is anything else or out of range.
+std::optional<std::int64_t> parseSigned(std::string_view text);
+// A number by that rule with no '-', at most maximum; empty when text is anything else.
 std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t maximum);
 
 // Refuses fewer than least or more than most operands, in GNU's words: "missing operand
 // after 'X'" (X the last argument given, the command's name when there is none) or "extra
 // operand 'X'" (the first one too many).
 void expectOperands(const CommandArguments& arguments, std::size_t least, std::size_t most);
-// The operand as a number (parseNumber), or "invalid number 'X'".
-std::int32_t numberOperand(std::string_view text);
-// The operand as a number that is not negative, named name in "NAME must not be negative".
+// The operand as a signed 64-bit number (parseSigned), or "invalid number 'X'".
+std::int64_t numberOperand(std::string_view text);
+// The operand as a number within a 32-bit int that is not negative, named name in "NAME
+// must not be negative"; "invalid number 'X'" when it is no such number.
 std::int32_t countOperand(std::string_view text, std::string_view name);
 // How many draws a command makes: --count, 1 by default.
 std::uint64_t drawCount(const CommandArguments& arguments);

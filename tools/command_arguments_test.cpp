@@ -7,11 +7,11 @@
 
 namespace {
 
-// Numbers as the dialogue reads them, and nothing after them.
-TEST(CommandArguments, NumbersAreReadAsTheDialogueReadsThem) {
+// One rule for every number, strtol's: whitespace, a sign, digits, and nothing after them.
+TEST(CommandArguments, NumbersAreReadByStrtolsRule) {
     const struct {
         const char* text;
-        std::optional<std::int32_t> number;
+        std::optional<std::int64_t> number;
     } cases[] = {
         {"7", 7},
         {"+7", 7},
@@ -19,10 +19,11 @@ TEST(CommandArguments, NumbersAreReadAsTheDialogueReadsThem) {
         {"-0", 0},
         {"007", 7},
         {" \t7", 7},
-        {"2147483647", 2147483647},
-        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-        {"2147483648", std::nullopt},
-        {"-2147483649", std::nullopt},
+        {"2147483648", 2147483648},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
         {"99999999999999999999999", std::nullopt},
         {"", std::nullopt},
         {"-", std::nullopt},
@@ -37,7 +38,7 @@ TEST(CommandArguments, NumbersAreReadAsTheDialogueReadsThem) {
         {"1e3", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parseNumber(c.text), c.number) << "'" << c.text << "'";
+        EXPECT_EQ(parseSigned(c.text), c.number) << "'" << c.text << "'";
     }
 }
 
@@ -49,7 +50,8 @@ TEST(CommandArguments, UnsignedNumbersStopAtTheirMaximum) {
               std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(parseUnsigned("18446744073709551616", std::numeric_limits<std::uint64_t>::max()),
               std::nullopt);
-    for (const char* text : {"", "+", "-1", " 1", "1 "}) {
+    EXPECT_EQ(parseUnsigned(" 5", 100), 5u) << "whitespace before, as for a signed number";
+    for (const char* text : {"", "+", "-1", "-0", "1 ", " "}) {
         EXPECT_EQ(parseUnsigned(text, 100), std::nullopt) << "'" << text << "'";
     }
 }

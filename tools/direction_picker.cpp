@@ -16,8 +16,9 @@ constexpr std::array<std::string_view, 8> compassPointsWithDiagonals = {
 constexpr std::array<std::string_view, 4> compassPoints = {"North\n", "East\n", "South\n",
                                                            "West\n"};
 
-template <std::size_t size>
-std::string_view pick(RandomSource& random, const std::array<std::string_view, size>& texts) {
+// One of texts, by a draw below their number from the dialogue's or the commands' source.
+template <typename Random, std::size_t size>
+std::string_view pick(Random& random, const std::array<std::string_view, size>& texts) {
     return texts[random.draw(size)];
 }
 
@@ -63,17 +64,17 @@ void runDirectionPicker(ToolContext& context) {
     console.printText("\n");
 }
 
-void runDirectionPickerCommand(ToolContext& context, const CommandArguments& arguments) {
+void runDirectionPickerCommand(CommandContext& context, const CommandArguments& arguments) {
     expectOperands(arguments, 0, 1);
     const std::string_view kind =
         arguments.operands.empty() ? std::string_view("relative") : arguments.operands[0];
-    std::string_view (*draw)(RandomSource&) = nullptr;
+    std::string_view (*draw)(FairRandom&) = nullptr;
     if (kind == "relative") {
-        draw = [](RandomSource& random) { return pick(random, relativeDirections); };
+        draw = [](FairRandom& random) { return pick(random, relativeDirections); };
     } else if (kind == "compass") {
-        draw = [](RandomSource& random) { return pick(random, compassPoints); };
+        draw = [](FairRandom& random) { return pick(random, compassPoints); };
     } else if (kind == "compass8") {
-        draw = [](RandomSource& random) { return pick(random, compassPointsWithDiagonals); };
+        draw = [](FairRandom& random) { return pick(random, compassPointsWithDiagonals); };
     } else {
         throw CommandError("invalid direction '" + std::string(kind) +
                            "' (relative, compass or compass8)");

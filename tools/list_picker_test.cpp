@@ -1,5 +1,3 @@
-#include "tools/list_picker.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,99 +93,6 @@ TEST(ListPicker, EmptyListSaysSoAndDrawsNothing) {
     }
 }
 
-// The words of a list read back one by one.
-std::vector<std::string> contents(const PackedWords& words) {
-    std::vector<std::string> read(words.size());
-    for (std::uint64_t index = 0; index < words.size(); ++index) {
-        words.forEachPiece(index, [&](std::string_view piece) {
-            EXPECT_FALSE(piece.empty());
-            read[index] += piece;
-        });
-    }
-    return read;
-}
-
-TEST(PackedWords, EveryWordComesBackWhereverTheBlockEdgesFall) {
-    const std::vector<std::string> words = {
-        "a", "bb", "ccc", "dddd", "eeeeeeeeeeeee", "f", std::string(100, 'g'), "h"};
-    for (const std::size_t blockSize : {1, 2, 3, 4, 7, 64, 1 << 20}) {
-        PackedWords list(blockSize);
-        for (const std::string& word : words) {
-            // Some words arrive in several pieces, as a word read across input buffers does.
-            list.append(std::string_view(word).substr(0, word.size() / 2));
-            list.append(std::string_view(word).substr(word.size() / 2));
-            list.finishWord();
-        }
-        EXPECT_EQ(contents(list), words) << "block size " << blockSize;
-    }
-}
-
-TEST(PackedWords, TheWordBeingBuiltCanBeTestedAndThrownAway) {
-    for (const std::size_t blockSize : {1, 3, 5, 64}) {
-        PackedWords list(blockSize);
-        EXPECT_TRUE(list.unfinishedWordIs(""));
-        list.append("do");
-        list.append("ne");
-        EXPECT_TRUE(list.unfinishedWordIs("done")) << blockSize;
-        EXPECT_FALSE(list.unfinishedWordIs("don")) << blockSize;
-        EXPECT_FALSE(list.unfinishedWordIs("doneX")) << blockSize;
-        list.finishWord();
-        list.append("xy");
-        list.append("done");
-        EXPECT_FALSE(list.unfinishedWordIs("done")) << blockSize;
-        EXPECT_TRUE(list.unfinishedWordIs("xydone")) << blockSize;
-        list.abandonWord();
-        EXPECT_TRUE(list.unfinishedWordIs("")) << blockSize;
-        list.append("last");
-        list.finishWord();
-        EXPECT_EQ(contents(list), (std::vector<std::string>{"done", "last"})) << blockSize;
-    }
-}
-
-// Words that end exactly where a block ends, one byte short of it and one past it, with the
-// closing "done" thrown away right at the edge, as the picker does.
-TEST(PackedWords, WordsEndingAtABlockEdgeAndDoneThrownAwayThere) {
-    for (const std::size_t blockSize : {3, 4, 5}) {
-        for (const std::string& word :
-             {std::string("ab"), std::string("abc"), std::string("abcd")}) {
-            PackedWords list(blockSize);
-            for (int i = 0; i < 3; ++i) {
-                list.append(word);
-                list.finishWord();
-            }
-            list.append("done");
-            ASSERT_TRUE(list.unfinishedWordIs("done")) << blockSize << word;
-            list.abandonWord();
-            list.append("x");
-            list.finishWord();
-            EXPECT_EQ(contents(list), (std::vector<std::string>{word, word, word, "x"}))
-                << "block size " << blockSize << ", word " << word;
-        }
-    }
-}
-
-// Many words found in one pass, from the place the last one was found, as the command's
-// picks are: the same words as one by one, also where words cross block edges.
-TEST(PackedWords, FindingManyWordsInOnePassFindsEachOne) {
-    const std::vector<std::string> words = {
-        "a", "bb", "ccc", "dddd", "eeeeeeeeeeeee", "f", std::string(100, 'g'), "h", "ii"};
-    const std::vector<std::uint64_t> indices = {0, 0, 1, 3, 3, 4, 5, 6, 7, 8, 8};
-    for (const std::size_t blockSize : {1, 2, 3, 4, 7, 64}) {
-        PackedWords list(blockSize);
-        for (const std::string& word : words) {
-            list.append(word);
-            list.finishWord();
-        }
-        std::vector<PackedWords::Place> places(indices.size());
-        list.findWords(indices, places);
-        for (std::size_t i = 0; i < indices.size(); ++i) {
-            std::string found;
-            list.forEachPieceAt(places[i], [&found](std::string_view piece) { found += piece; });
-            EXPECT_EQ(found, words[indices[i]]) << "block size " << blockSize << ", index " << i;
-        }
-    }
-}
-
 // The lines a command picks from, however the input's reads cut them: each read here hands
 // over at most a line, and the console reads at most a buffer, so a line longer than that
 // reaches the command in pieces.
@@ -209,7 +114,7 @@ TEST(ListPickerCommand, TakesWholeLinesWithoutEmptyOnesOrCarriageReturns) {
     for (const auto& c : cases) {
         ScriptedDialogue dialogue(c.input);
         CommandArguments arguments{"pick", {}, c.lines.size() + 1, false};
-        runListPickerCommand(dialogue.context, arguments);
+        runListPickerCommand(dialogue.command, arguments);
         std::vector<std::string> printed;
         std::istringstream lines(dialogue.text());
         for (std::string line; std::getline(lines, line);) {
@@ -222,32 +127,61 @@ TEST(ListPickerCommand, TakesWholeLinesWithoutEmptyOnesOrCarriageReturns) {
     }
 }
 
-// Few picks of many keep only the places a full shuffle would have moved: they must come out
-// as the first picks of that full shuffle.
-TEST(ListPickerCommand, AFewPicksAreTheStartOfAllOfThem) {
-    CommandArguments arguments{"pick", {}, std::nullopt, false};
+// The sample holds each entry with equal chance, whatever its place in the input: every
+// line of a hundred is among three picks about equally often (seeded, so it cannot flake;
+// a count outside the bounds is a chance far below once in a billion).
+TEST(ListPickerCommand, EveryLineIsEquallyLikelyToBePicked) {
+    std::string input;
+    for (int line = 0; line < 100; ++line) {
+        input += std::to_string(line) + "\n";
+    }
+    std::map<std::string, int> picked;
+    ScriptedDialogue dialogue("");
+    constexpr int runs = 20000;
+    for (int run = 0; run < runs; ++run) {
+        ScriptedDialogue each(input);
+        each.fair = FairRandom(FairRandom::keyFromSeed(static_cast<std::uint64_t>(run)));
+        runListPickerCommand(each.command, CommandArguments{"pick", {}, 3, false});
+        std::istringstream lines(each.text());
+        for (std::string line; std::getline(lines, line);) {
+            ++picked[line];
+        }
+    }
+    ASSERT_EQ(picked.size(), 100u);
+    // Each line: binomial, 20,000 runs at 3 in 100; 600 expected, 23.9 its deviation.
+    for (const auto& [line, times] : picked) {
+        EXPECT_NEAR(times, 600, 7 * 23.9) << "line " << line;
+    }
+}
+
+// --count at least the number of entries prints each once, in an order that depends on the
+// seed; operands and lines of input alike.
+TEST(ListPickerCommand, AllOfThemIsAShuffle) {
+    std::vector<std::string> entries;
+    std::string input;
     for (int entry = 0; entry < 200; ++entry) {
-        arguments.operands.push_back(std::to_string(entry));
+        entries.push_back(std::to_string(entry) + "e");
+        input += entries.back() + "\n";
     }
-    const auto picked = [&arguments](std::uint64_t count) {
-        ScriptedDialogue dialogue("");
-        dialogue.random.seed(2024);
-        arguments.count = count;
-        runListPickerCommand(dialogue.context, arguments);
-        return dialogue.text();
-    };
-    const std::string all = picked(200);
-    for (const std::uint64_t few : {1, 2, 5, 24}) {
-        const std::string some = picked(few);
-        EXPECT_EQ(std::count(some.begin(), some.end(), '\n'), static_cast<long>(few));
-        EXPECT_TRUE(all.starts_with(some)) << few;
+    for (const bool fromInput : {false, true}) {
+        std::set<std::string> orders;
+        for (const std::uint64_t seed : {1, 2}) {
+            ScriptedDialogue dialogue(fromInput ? input : "");
+            dialogue.fair = FairRandom(FairRandom::keyFromSeed(seed));
+            runListPickerCommand(
+                dialogue.command,
+                CommandArguments{"pick", fromInput ? std::vector<std::string>{} : entries, 1000,
+                                 false});
+            std::istringstream lines(dialogue.text());
+            std::multiset<std::string> printed;
+            for (std::string line; std::getline(lines, line);) {
+                printed.insert(line);
+            }
+            EXPECT_EQ(printed, std::multiset<std::string>(entries.begin(), entries.end()));
+            orders.insert(dialogue.text());
+        }
+        EXPECT_EQ(orders.size(), 2u) << (fromInput ? "from input" : "operands");
     }
-    std::istringstream lines(all);
-    std::set<std::string> distinct;
-    for (std::string line; std::getline(lines, line);) {
-        distinct.insert(line);
-    }
-    EXPECT_EQ(distinct.size(), 200u);
 }
 
 }  // namespace

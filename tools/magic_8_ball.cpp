@@ -44,7 +44,7 @@ void runMagic8Ball(ToolContext& context) {
     }
 }
 
-void runMagic8BallCommand(ToolContext& context, const CommandArguments& arguments) {
+void runMagic8BallCommand(CommandContext& context, const CommandArguments& arguments) {
     // The words are the question, which the ball never looks at.
     Console& console = context.console;
     console.setColour(ConsoleColour::Result);

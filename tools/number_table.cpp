@@ -10,8 +10,9 @@
 
 namespace {
 
-// Room for the longest cell, "-2147483648 " (12 characters); 16 keeps the copies fixed-size.
-constexpr std::size_t cellWidth = 16;
+// Room for the longest cell, "-9223372036854775808 " (21 characters); 24 keeps the copies
+// fixed-size.
+constexpr std::size_t cellWidth = 24;
 // Cells formatted before they go to the console in one piece; bounds the memory a table
 // needs, however big it is.
 constexpr std::int64_t cellsPerBatch = 4096;
@@ -23,8 +24,9 @@ constexpr std::uint64_t largestPreparedSpan = 1 << 16;
 // costs one fixed-size copy instead of a conversion.
 class CellTexts {
   public:
+    // span: how many values there are from minimum on, 0 for 2^64.
     CellTexts(std::int64_t minimum, std::uint64_t span, std::uint64_t cells) : minimum_(minimum) {
-        if (span <= largestPreparedSpan && span <= cells) {
+        if (span != 0 && span <= largestPreparedSpan && span <= cells) {
             texts_.resize(span * cellWidth);
             lengths_.resize(span);
             for (std::uint64_t offset = 0; offset < span; ++offset) {
@@ -46,8 +48,9 @@ class CellTexts {
 
   private:
     std::size_t format(std::uint64_t offset, char* out) const {
-        char* end =
-            std::to_chars(out, out + cellWidth, minimum_ + static_cast<std::int64_t>(offset)).ptr;
+        // In unsigned arithmetic, where the sum wraps into the signed range as it should.
+        const auto value = static_cast<std::int64_t>(static_cast<std::uint64_t>(minimum_) + offset);
+        char* end = std::to_chars(out, out + cellWidth, value).ptr;
         *end++ = ' ';
         return static_cast<std::size_t>(end - out);
     }
@@ -57,22 +60,19 @@ class CellTexts {
     std::vector<unsigned char> lengths_;
 };
 
-// Draws and prints rows lines of columns values from minimum to maximum, which must be
-// greater, each value followed by a space (but the last of a line when spaceAtLineEnd is
-// false): the first value drawn is thrown away, and the table starts with the second.
-void printTable(Console& console, RandomSource& random, std::int32_t minimum, std::int32_t maximum,
-                std::int32_t columns, std::int32_t rows, bool spaceAtLineEnd) {
-    random.next();
-    // In 64 bits, so that the widest bounds span 2^32 values without overflow.
-    const auto span = static_cast<std::uint64_t>(std::int64_t{maximum} - minimum + 1);
-    const RepeatedDraw draw(span);
+// Prints rows lines of columns cells, each the value minimum + drawOffset() and a space
+// (but the last of a line when spaceAtLineEnd is false), drawn in printing order. span is
+// as for CellTexts.
+template <typename DrawOffset>
+void printCells(Console& console, std::int64_t minimum, std::uint64_t span, std::int32_t columns,
+                std::int32_t rows, bool spaceAtLineEnd, DrawOffset drawOffset) {
     const CellTexts cells(minimum, span, std::uint64_t(rows) * std::uint64_t(columns));
     std::vector<char> batch(cellsPerBatch * cellWidth);
     for (std::int32_t row = 0; row < rows; ++row) {
         for (std::int64_t left = columns; left > 0; left -= cellsPerBatch) {
             char* end = batch.data();
             for (std::int64_t cell = std::min(left, cellsPerBatch); cell > 0; --cell) {
-                end += cells.write(draw(random), end);
+                end += cells.write(drawOffset(), end);
             }
             if (!spaceAtLineEnd && left <= cellsPerBatch) {
                 --end;
@@ -111,18 +111,34 @@ void runNumberTable(ToolContext& context) {
     console.printText("How many rows should the table have?\n");
     console.readNumber(rows, notNegative);
     console.printText("\n\n");
-    printTable(console, random, minimum, maximum, columns, rows, true);
+    // The first value drawn is thrown away; the table starts with the second.
+    random.next();
+    // In 64 bits, so that the widest bounds span 2^32 values without overflow.
+    const auto span = static_cast<std::uint64_t>(std::int64_t{maximum} - minimum + 1);
+    const RepeatedDraw draw(span);
+    printCells(console, minimum, span, columns, rows, true, [&] { return draw(random); });
     console.printText("\n");
 }
 
-void runNumberTableCommand(ToolContext& context, const CommandArguments& arguments) {
+void runNumberTableCommand(CommandContext& context, const CommandArguments& arguments) {
     expectOperands(arguments, 4, 4);
-    const std::int32_t minimum = numberOperand(arguments.operands[0]);
-    const std::int32_t maximum = numberOperand(arguments.operands[1]);
+    const std::int64_t minimum = numberOperand(arguments.operands[0]);
+    const std::int64_t maximum = numberOperand(arguments.operands[1]);
     if (maximum <= minimum) {
         throw CommandError("MAX must be greater than MIN");
     }
     const std::int32_t columns = countOperand(arguments.operands[2], "COLUMNS");
     const std::int32_t rows = countOperand(arguments.operands[3], "ROWS");
-    printTable(context.console, context.random, minimum, maximum, columns, rows, false);
+    // MAX - MIN + 1 values; from the least 64-bit number to the greatest that is 2^64, a
+    // span of 0 here, where every 64-bit value is a cell.
+    const std::uint64_t top =
+        static_cast<std::uint64_t>(maximum) - static_cast<std::uint64_t>(minimum);
+    FairRandom& random = context.random;
+    if (top == UINT64_MAX) {
+        printCells(context.console, minimum, 0, columns, rows, false,
+                   [&random] { return random.nextWide(); });
+    } else {
+        printCells(context.console, minimum, top + 1, columns, rows, false,
+                   [&random, top] { return random.draw(top + 1); });
+    }
 }

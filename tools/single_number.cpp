@@ -33,17 +33,21 @@ void runSingleNumber(ToolContext& context) {
     console.printText("\n");
 }
 
-void runSingleNumberCommand(ToolContext& context, const CommandArguments& arguments) {
+void runSingleNumberCommand(CommandContext& context, const CommandArguments& arguments) {
     expectOperands(arguments, 2, 2);
-    const std::int32_t lower = numberOperand(arguments.operands[0]);
-    const std::int32_t upper = numberOperand(arguments.operands[1]);
+    const std::int64_t lower = numberOperand(arguments.operands[0]);
+    const std::int64_t upper = numberOperand(arguments.operands[1]);
     if (upper <= lower) {
         throw CommandError("UPPER must be greater than LOWER");
     }
+    // Unsigned, so that the widest limits span up to 2^64 - 1 values without overflow.
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(upper) - static_cast<std::uint64_t>(lower);
     Console& console = context.console;
     console.setColour(ConsoleColour::Result);
     for (std::uint64_t draw = drawCount(arguments); draw > 0; --draw) {
-        console.printText(drawBetween(context.random, lower, upper));
+        console.printText(static_cast<std::int64_t>(static_cast<std::uint64_t>(lower) +
+                                                    context.random.draw(span)));
         console.printText("\n");
     }
     console.setColour(ConsoleColour::Normal);

@@ -36,7 +36,7 @@ void runStatePicker(ToolContext& context) {
     console.printText("\n");
 }
 
-void runStatePickerCommand(ToolContext& context, const CommandArguments& arguments) {
+void runStatePickerCommand(CommandContext& context, const CommandArguments& arguments) {
     expectOperands(arguments, 0, 0);
     Console& console = context.console;
     console.setColour(ConsoleColour::Result);

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "random/clocks.h"
+#include "random/fair_random.h"
 #include "random/random_source.h"
 
 // What every tool works with: the console, the shared random source and the clocks.
@@ -39,6 +40,13 @@ void runListPicker(ToolContext& context);
 // Names one of the fifty US states.
 void runStatePicker(ToolContext& context);
 
+// What every one-shot command works with: the console and the commands' own random source,
+// which draws fairly (the dialogue's generator is not theirs).
+struct CommandContext {
+    Console& console;
+    FairRandom& random;
+};
+
 // What a one-shot command is asked for on the command line.
 struct CommandArguments {
     std::string name;                    // the command's name, as typed
@@ -62,20 +70,20 @@ class CommandError : public std::runtime_error {
 // printed; what is refused throws CommandError.
 
 // MIN MAX COLUMNS ROWS: ROWS lines of COLUMNS numbers, separated by one space.
-void runNumberTableCommand(ToolContext& context, const CommandArguments& arguments);
+void runNumberTableCommand(CommandContext& context, const CommandArguments& arguments);
 // [COUNT]: COUNT flips (default 1), one a line, then the tally.
-void runCoinFlipCommand(ToolContext& context, const CommandArguments& arguments);
+void runCoinFlipCommand(CommandContext& context, const CommandArguments& arguments);
 // LOWER UPPER: one number from LOWER up to, not including, UPPER; --count of them.
-void runSingleNumberCommand(ToolContext& context, const CommandArguments& arguments);
+void runSingleNumberCommand(CommandContext& context, const CommandArguments& arguments);
 // [relative|compass|compass8]: one direction (default relative); --count of them.
-void runDirectionPickerCommand(ToolContext& context, const CommandArguments& arguments);
+void runDirectionPickerCommand(CommandContext& context, const CommandArguments& arguments);
 // [WORD...]: one eight-ball answer; --count of them.
-void runMagic8BallCommand(ToolContext& context, const CommandArguments& arguments);
+void runMagic8BallCommand(CommandContext& context, const CommandArguments& arguments);
 // [ENTRY...]: one of the entries, or with none one of the non-empty lines of the console's
 // input (a carriage return before a line end is not part of the line); --count picks that
 // many different ones (by position, all of them when there are fewer), --repeat with
 // replacement. The first pick is the list picker's one draw. Nothing to pick from throws
 // CommandError with status 1.
-void runListPickerCommand(ToolContext& context, const CommandArguments& arguments);
+void runListPickerCommand(CommandContext& context, const CommandArguments& arguments);
 // No operands: one of the fifty states, without trailing spaces; --count of them.
-void runStatePickerCommand(ToolContext& context, const CommandArguments& arguments);
+void runStatePickerCommand(CommandContext& context, const CommandArguments& arguments);

@@ -1,0 +1,109 @@
+#include "random/fair_random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "random/random_source.h"
+
+namespace {
+
+// The first words of the stream of seed 0, read from a second source.
+std::vector<std::uint32_t> firstWords(std::size_t count) {
+    FairRandom words(FairRandom::keyFromSeed(0));
+    std::vector<std::uint32_t> first(count);
+    for (std::uint32_t& word : first) {
+        word = words.nextWord();
+    }
+    return first;
+}
+
+// The seed as the key's first eight bytes, little-endian, and nothing else.
+TEST(FairRandom, TheSeedIsTheKeysFirstEightBytes) {
+    EXPECT_EQ(FairRandom::keyFromSeed(0x0123456789ABCDEF),
+              (ChaCha20Key{0x89ABCDEF, 0x01234567, 0, 0, 0, 0, 0, 0}));
+    // The stream of seed 0 is RFC 8439's keystream for the all-zero key and nonce.
+    EXPECT_EQ(firstWords(2), (std::vector<std::uint32_t>{0xade0b876, 0x903df1a0}));
+}
+
+// Each draw is the high half of word times bound, drawn again while the low half is below
+// (2^32 - bound) mod bound; afterwards the source stands at the word after the last one
+// taken. Bounds near 2^31 reject about half the words, so rejections are taken here.
+TEST(FairRandom, DrawsBelowABoundByLemiresRule) {
+    const std::vector<std::uint32_t> words = firstWords(200);
+    for (const std::uint64_t bound :
+         {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{6}, std::uint64_t{0x80000001},
+          std::uint64_t{0xC0000000}, std::uint64_t{1} << 32}) {
+        FairRandom random(FairRandom::keyFromSeed(0));
+        const std::uint64_t threshold = ((std::uint64_t{1} << 32) - bound) % bound;
+        std::size_t next = 0;
+        int rejected = 0;
+        for (int draw = 0; draw < 40; ++draw) {
+            std::uint64_t product = std::uint64_t{words[next++]} * bound;
+            while ((product & 0xFFFFFFFF) < threshold) {
+                ++rejected;
+                product = std::uint64_t{words[next++]} * bound;
+            }
+            ASSERT_EQ(random.draw(bound), product >> 32) << "bound " << bound << ", draw " << draw;
+        }
+        EXPECT_EQ(random.nextWord(), words[next]) << "bound " << bound;
+        if (bound == 0x80000001) {
+            EXPECT_GT(rejected, 5);
+        }
+    }
+}
+
+// Above 2^32 two words make each value, the first the low half, and the 128-bit product's
+// high half is the draw; a bound of 2^64 (drawUpTo the largest value) is the value itself.
+TEST(FairRandom, DrawsBelowWideBoundsFromTwoWords) {
+    const std::vector<std::uint32_t> words = firstWords(200);
+    const auto wide = [&words](std::size_t at) {
+        return std::uint64_t{words[at]} | (std::uint64_t{words[at + 1]} << 32);
+    };
+    for (const std::uint64_t bound : {(std::uint64_t{1} << 32) + 1, std::uint64_t{1} << 63,
+                                      (std::uint64_t{1} << 63) + 1, ~std::uint64_t{0}}) {
+        FairRandom random(FairRandom::keyFromSeed(0));
+        const std::uint64_t threshold = (0 - bound) % bound;
+        std::size_t next = 0;
+        for (int draw = 0; draw < 30; ++draw) {
+            WideProduct product = multiplyWide(wide(next), bound);
+            next += 2;
+            while (product.low < threshold) {
+                product = multiplyWide(wide(next), bound);
+                next += 2;
+            }
+            ASSERT_EQ(random.draw(bound), product.high) << "bound " << bound << ", draw " << draw;
+        }
+        EXPECT_EQ(random.nextWord(), words[next]) << "bound " << bound;
+    }
+    FairRandom random(FairRandom::keyFromSeed(0));
+    EXPECT_EQ(random.drawUpTo(~std::uint64_t{0}), wide(0));
+    EXPECT_EQ(random.drawUpTo(0), 0u);
+    EXPECT_EQ(random.nextWord(), words[3]) << "a draw below 1 takes a word too";
+}
+
+// How far from fair the draws below 20,000 are: the z-score of how many fall below 12,768,
+// the values that 32768 % 20000 favours in a 15-bit generator taken modulo the bound.
+double lowValuesZ(const std::function<std::uint64_t()>& draw) {
+    constexpr int draws = 2'000'000;
+    constexpr double share = 12768.0 / 20000.0;
+    int low = 0;
+    for (int i = 0; i < draws; ++i) {
+        low += draw() < 12768 ? 1 : 0;
+    }
+    return (low - draws * share) / std::sqrt(draws * share * (1 - share));
+}
+
+// Seeded, so it cannot flake; a fair source leaves the bounds below only by a chance far
+// below once in a billion seeds.
+TEST(FairRandom, DrawsAreFairWhereTheMenusRuleIsNot) {
+    FairRandom fair(FairRandom::keyFromSeed(24));
+    EXPECT_LT(std::abs(lowValuesZ([&fair] { return fair.draw(20000); })), 7.0);
+    RandomSource classic;
+    classic.seed(24);
+    EXPECT_GT(lowValuesZ([&classic] { return classic.draw(20000); }), 100.0);
+}
+
+}  // namespace
