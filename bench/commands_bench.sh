@@ -10,20 +10,14 @@
 #   - `vql coin 1000000`: at least as fast as `shuf -r -n 1000000 -e Heads Tails`.
 # Usage: bench/commands_bench.sh [path/to/vql] [runs] [pairs]
 set -euo pipefail
-vql=$(realpath "${1:-build/vql}")
-runs=${2:-5}
+# shellcheck source=bench/measure.sh
+. "$(dirname "$0")/measure.sh"
 pairs=${3:-31}
-here=$(realpath "$(dirname "$0")")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
 
 # Ten million distinct lines of nine bytes.
 seq -f 'w%.0f' 10000000 19999999 >lines
 : >empty
 
-# shellcheck source=bench/measure.sh
-. "$here/measure.sh"
 
 input_kb=$(($(stat -c %s lines) / 1024))
 printf 'pick from 10,000,000 lines of standard input (%d KiB), best of %d runs\n' "$input_kb" "$runs"

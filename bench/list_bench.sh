@@ -4,12 +4,8 @@
 # input size plus 20 MB.
 # Usage: bench/list_bench.sh [path/to/vql] [runs]
 set -euo pipefail
-vql=$(realpath "${1:-build/vql}")
-runs=${2:-5}
-here=$(realpath "$(dirname "$0")")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"  # no song here, and nothing is played
+# shellcheck source=bench/measure.sh
+. "$(dirname "$0")/measure.sh"
 export SDL_AUDIODRIVER=dummy
 
 # Ten million distinct words of nine bytes, one a line, and the dialogue that picks one.
@@ -20,8 +16,6 @@ seq -f 'w%.0f' 10000000 19999999 >words
     printf 'done\n9\n'
 } >dialogue
 
-# shellcheck source=bench/measure.sh
-. "$here/measure.sh"
 
 read -r vql_ms vql_cpu < <(best dialogue "$vql")
 vql_kb=$(peak_kb dialogue "$vql")

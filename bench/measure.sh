@@ -1,4 +1,13 @@
-# Shared by the benchmark scripts, which source it; $runs is how many runs best takes.
+# Shared by the benchmark scripts, which source it first with their own arguments in $1 and
+# $2 ([path/to/vql] [runs]): it sets vql (a full path), runs (5 unless given), here (the
+# bench/ folder) and work (a scratch folder, removed at exit), and moves into work, where
+# there is no song to play.
+vql=$(realpath "${1:-build/vql}")
+runs=${2:-5}
+here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
 
 # best INPUT COMMAND...: the fastest of $runs runs as "wall-ms cpu-ms", standard input from
 # INPUT and output to /dev/null.

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/exit_choice.h"
-
 namespace {
 
 // Closes a handle when it goes.
@@ -317,7 +315,7 @@ TEST(VqlInAWindowsConsole, ColoursKeepTheBackgroundAndEveryEndPutsBackTheStart) 
         long long status = 0;
         switch (c.end) {
             case End::ExitChosen:
-                console.type(typedExit());
+                console.type("9\n");
                 status = console.waitForExit();
                 EXPECT_EQ(status, 0);
                 break;

@@ -10,6 +10,7 @@ class InputSource {
     virtual ~InputSource() = default;
     // Reads at most size bytes into buffer and returns how many it read; 0 means the input
     // has ended for good, -1 that a signal arrived first and the caller should look at it.
+    // A read that fails for any other reason throws InputError.
     virtual std::ptrdiff_t read(char* buffer, std::size_t size) = 0;
     // Whether a read would return at once, without waiting for input to arrive; false when
     // that cannot be known.
@@ -22,6 +23,13 @@ class OutputSink {
     virtual ~OutputSink() = default;
     // Writes all size bytes of data, or throws OutputError.
     virtual void write(const char* data, std::size_t size) = 0;
+};
+
+// Thrown when input cannot be read (a directory, a closed stream, a reset connection);
+// what() is the system's words.
+class InputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 // Thrown when output can no longer be written (a full disk, say); what() says why.

@@ -70,8 +70,7 @@ std::ptrdiff_t FdInput::read(char* buffer, std::size_t size) {
             return got;
         }
         if (errno != EINTR && errno != EAGAIN) {
-            // An unreadable input can never deliver more, which is what end of input means.
-            return 0;
+            throw InputError(std::strerror(errno));
         }
     }
 }

@@ -78,8 +78,10 @@ std::ptrdiff_t HandleInput::read(char* buffer, std::size_t size) {
             if (error == ERROR_OPERATION_ABORTED) {
                 continue;
             }
-            // A closed pipe is the end of the input; any other failure can never deliver
-            // more, which is what the end of input means too.
+            // A closed pipe is the end of the input; any other failure is a read error.
+            if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
+                throw InputError(describe(error));
+            }
             ended_ = true;
             return 0;
         }

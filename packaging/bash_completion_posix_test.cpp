@@ -41,11 +41,15 @@ const CompletionCase completionCases[] = {
     // Options, as far as they apply to the command.
     {{"vql", "--r"}, "--repeat\n"},
     {{"vql", "state", "--"}, "--count\n--help\n--seed\n--version\n"},
+    {{"vql", "direction", "--"}, "--count\n--help\n--seed\n--version\n"},
+    {{"vql", "roll", "3d6", "--s"}, "--seed\n--separate\n"},
+    {{"vql", "pick", "--s"}, "--seed\n"},
     {{"vql", "pick", "a", "-"}, "--count\n--help\n--repeat\n--seed\n--version\n"},
     {{"vql", "table", "--"}, "--help\n--seed\n--version\n"},
     {{"vql", "coin", "--c"}, ""},
     // After --, every word is an operand.
     {{"vql", "--", "d"}, "direction\n"},
+    {{"vql", "r"}, "roll\n"},
     {{"vql", "--", "direction", "--"}, ""},
     {{"vql", "-5", ""}, ""},
 };

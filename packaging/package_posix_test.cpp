@@ -13,7 +13,6 @@
 
 #include "shell/options.h"
 #include "testing/audio_files.h"
-#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -149,7 +148,7 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     const std::string raw = scratch.path() + "/out.raw";
     const VqlRun run =
         runTyped(start.string(), {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw},
-                 {{3.0, typedExit()}}, (root / "usr/bin/vql").string());
+                 {{3.0, "9\n"}}, (root / "usr/bin/vql").string());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     // The bundled song lasts longer than the run, so it is heard until vql ends; a busy
@@ -318,6 +317,31 @@ std::vector<std::vector<std::string>> entryTags(const std::string& source,
 }
 
 // groff reports every problem it meets in the page when asked with -ww.
+// What --help lists: the commands' names, and the options column of each option's line
+// ("-n, --count=N").
+struct HelpLists {
+    std::vector<std::string> commands;
+    std::vector<std::string> optionColumns;
+};
+
+HelpLists helpLists() {
+    HelpLists lists;
+    bool inCommands = false;
+    for (const std::string& line : linesOf(std::string(helpText()))) {
+        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (line == "Commands:") {
+            inCommands = true;
+        } else if (trimmed.empty()) {
+            inCommands = false;
+        } else if (inCommands) {
+            lists.commands.push_back(trimmed.substr(0, trimmed.find(' ')));
+        } else if (line.starts_with(" ") && trimmed.starts_with("-")) {
+            lists.optionColumns.push_back(trimmed.substr(0, trimmed.find("  ")));
+        }
+    }
+    return lists;
+}
+
 TEST(Manual, RendersWithoutAWarningAndNamesEveryOptionAndCommand) {
     const ScratchDirectory scratch;
     const std::string page = VQL_TEST_BUILD_DIR "/doc/vql.1";
@@ -330,37 +354,44 @@ TEST(Manual, RendersWithoutAWarningAndNamesEveryOptionAndCommand) {
     // it lists has an entry of COMMANDS that starts with the command's name.
     const std::vector<std::vector<std::string>> optionTags = entryTags(source, "OPTIONS");
     const std::vector<std::vector<std::string>> commandTags = entryTags(source, "COMMANDS");
+    const HelpLists help = helpLists();
+    for (const std::string& command : help.commands) {
+        EXPECT_TRUE(
+            std::any_of(commandTags.begin(), commandTags.end(),
+                        [&](const auto& tag) { return !tag.empty() && tag.front() == command; }))
+            << "no entry for the command " << command;
+    }
     std::size_t options = 0;
-    bool inCommands = false;
-    for (const std::string& line : linesOf(std::string(helpText()))) {
-        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-        if (line == "Commands:") {
-            inCommands = true;
-        } else if (trimmed.empty()) {
-            inCommands = false;
-        } else if (inCommands) {
-            const std::string command = trimmed.substr(0, trimmed.find(' '));
-            EXPECT_TRUE(std::any_of(
-                commandTags.begin(), commandTags.end(),
-                [&](const auto& tag) { return !tag.empty() && tag.front() == command; }))
-                << "no entry for the command " << command;
-        } else if (line.starts_with(" ") && trimmed.starts_with("-")) {
-            // The options column: "-n, --count=N" before the description.
-            for (const std::string& option : tagWords(trimmed.substr(0, trimmed.find("  ")))) {
-                if (!option.starts_with("-")) {
-                    continue;
-                }
-                ++options;
-                EXPECT_TRUE(std::any_of(optionTags.begin(), optionTags.end(),
-                                        [&](const auto& tag) {
-                                            return std::find(tag.begin(), tag.end(), option) !=
-                                                   tag.end();
-                                        }))
-                    << "no entry for the option " << option;
+    for (const std::string& column : help.optionColumns) {
+        for (const std::string& option : tagWords(column)) {
+            if (!option.starts_with("-")) {
+                continue;
             }
+            ++options;
+            EXPECT_TRUE(std::any_of(optionTags.begin(), optionTags.end(),
+                                    [&](const auto& tag) {
+                                        return std::find(tag.begin(), tag.end(), option) !=
+                                               tag.end();
+                                    }))
+                << "no entry for the option " << option;
         }
     }
     EXPECT_GE(options, 3U) << "the options of --help were not found in:\n" << helpText();
+}
+
+// The Windows README.txt, the manual of the zip, has a line for each command and option
+// --help lists.
+TEST(WindowsReadme, NamesEveryCommandAndOptionOfTheHelp) {
+    const std::string readme = readFile(VQL_SOURCE_DIR "/packaging/windows_readme.txt.in");
+    const HelpLists help = helpLists();
+    for (const std::string& command : help.commands) {
+        EXPECT_NE(readme.find("  vql " + command + " "), std::string::npos)
+            << "README.txt has no line for the command " << command;
+    }
+    for (const std::string& column : help.optionColumns) {
+        EXPECT_NE(readme.find("  " + column + "  "), std::string::npos)
+            << "README.txt has no line for " << column;
+    }
 }
 
 // The lines of text without the spaces they start with.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -10,7 +11,6 @@
 
 #include "random/fair_random.h"
 #include "random/random_source.h"
-#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -106,7 +106,10 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"table", "5", "-4", "1", "1"}, "", "MAX must be greater than MIN", 2},
         {{"table", "x", "1", "1", "1"}, "", "invalid number 'x'", 2},
         {{"table", "1", "5x", "1", "1"}, "", "invalid number '5x'", 2},
-        {{"table", "1", "9223372036854775808", "1", "1"}, "", "invalid number '9223372036854775808'", 2},
+        {{"table", "1", "9223372036854775808", "1", "1"},
+         "",
+         "invalid number '9223372036854775808'",
+         2},
         {{"table", "1", "2", "2147483648", "1"}, "", "invalid number '2147483648'", 2},
         {{"table", "1", "2", "-1", "1"}, "", "COLUMNS must not be negative", 2},
         {{"table", "1", "2", "1", "-1"}, "", "ROWS must not be negative", 2},
@@ -117,6 +120,8 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"number", "5", "5"}, "", "UPPER must be greater than LOWER", 2},
         {{"number", "--", "-2", "-3"}, "", "UPPER must be greater than LOWER", 2},
         {{"number", "1", "2", "3"}, "", "extra operand '3'", 2},
+        {{"number", "1", "2", "3", "4"}, "", "extra operand '3'", 2},
+        {{"roll", "d6", "3x6"}, "", "invalid dice '3x6'", 2},
         {{"direction", "north"},
          "",
          "invalid direction 'north' (relative, compass or compass8)",
@@ -127,7 +132,10 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"stat"}, "", "unknown command 'stat'; did you mean 'state'?", 2},
         {{"-n", "x", "state"}, "", "invalid count 'x'", 2},
         {{"--seed", "18446744073709551616", "state"}, "", "invalid seed '18446744073709551616'", 2},
-        {{"--seed", "4294967296"}, "", "seed '4294967296' is too large for the menu (0 to 4294967295)", 2},
+        {{"--seed", "4294967296"},
+         "",
+         "seed '4294967296' is too large for the menu (0 to 4294967295)",
+         2},
         {{"pick"}, "", "nothing to pick from", 1},
         {{"pick"}, "\n\r\n\n", "nothing to pick from", 1},
     };
@@ -137,6 +145,39 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         EXPECT_EQ(run.err, "vql: " + c.complaint + "\n" + (c.status == 2 ? hint : ""));
         EXPECT_EQ(run.exitCode, c.status) << c.complaint;
     }
+}
+
+// Input that cannot be read is an error, never the end of a shorter list: no pick from the
+// part that was read, one line in the system's words, status 1.
+TEST(Commands, ReadErrorsAreErrors) {
+    const VqlRun reset =
+        runVqlOnResetConnection("first\nsecond\n", withArguments({"pick", "-n", "10"}));
+    EXPECT_EQ(reset.out, "");
+    EXPECT_EQ(reset.err, "vql: read error: Connection reset by peer\n");
+    EXPECT_EQ(reset.exitCode, 1);
+
+    const VqlRun closed = runVqlWithClosedStreams("", {0}, {"pick"});
+    EXPECT_EQ(closed.err, "vql: read error: Bad file descriptor\n");
+    EXPECT_EQ(closed.exitCode, 1);
+
+    const ScratchDirectory scratch;
+    const std::string out = scratch.path() + "/out";
+    for (const std::string arguments : {" pick", " --no-music"}) {
+        // A directory as standard input, for a command and for the dialogue (which sends the
+        // banner and the menu first).
+        const int status =
+            runShellCommand("'" VQL_BINARY "'" + arguments + " </ 2>&1 >/dev/null", out);
+        EXPECT_EQ(status, 1) << arguments;
+        EXPECT_EQ(readFile(out), "vql: read error: Is a directory\n") << arguments;
+    }
+}
+
+// --count 0 draws nothing and reads nothing: it does not wait for input that never ends.
+TEST(Commands, PickingNoneDoesNotWaitForInput) {
+    const VqlRun run = runVqlTyped({{3.0, "", SIGTERM}}, withArguments({"pick", "-n", "0"}));
+    EXPECT_EQ(run.signal, 0) << "still waiting after 3 s";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
 }
 
 TEST(Commands, OutputThatCannotBeWrittenFailsWithStatusOne) {
@@ -149,8 +190,7 @@ TEST(Commands, OutputThatCannotBeWrittenFailsWithStatusOne) {
 // number from the whole 64-bit range, all differ (a key with a byte or two of the system's
 // would repeat among them).
 TEST(Commands, UnseededRunsDiffer) {
-    const auto arguments =
-        withArguments({"number", "-9223372036854775808", "9223372036854775807"});
+    const auto arguments = withArguments({"number", "-9223372036854775808", "9223372036854775807"});
     std::set<std::string> numbers;
     for (int run = 0; run < 40; ++run) {
         const VqlRun unseeded = runVql("", arguments);
@@ -168,6 +208,10 @@ TEST(Commands, ColourResultsOnlyOnATerminal) {
               "\x1b[94mHeads\nTails\n\x1b[92mYou got 1 heads\nYou got 1 tails\n\x1b[39m");
     const VqlRun state = runVqlOnTerminal("", withArguments({"--seed", "1", "state"}));
     EXPECT_EQ(state.out, "\x1b[92mIllinois\n\x1b[39m");
+    EXPECT_EQ(runVqlOnTerminal("", withArguments({"--seed", "1", "pick", "a", "b"})).out,
+              "\x1b[92mb\n\x1b[39m");
+    EXPECT_EQ(runVqlOnTerminal("", withArguments({"--seed", "1", "roll", "-s", "2d6"})).out,
+              "\x1b[92m2d6: 3 4 = 7\n\x1b[39m");
     VqlOptions noColour = withArguments({"--seed", "1", "state"});
     noColour.environment = {"NO_COLOR=1"};
     EXPECT_EQ(runVqlOnTerminal("", noColour).out, "Illinois\n");
@@ -246,7 +290,7 @@ TEST(SeededDialogue, FollowsFromTheSeedAlone) {
         flips += random.draw(2) == 0 ? "Heads\n" : "Tails\n";
     }
 
-    const VqlRun run = runVql("1\n0\n1000\n5\n5\n6\na b c d e f g done\n2\n5\n" + typedExit(),
+    const VqlRun run = runVql("1\n0\n1000\n5\n5\n6\na b c d e f g done\n2\n5\n9\n",
                               withArguments({"--seed", "77"}));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("table have?\n\n\n" + table + "\n"), std::string::npos) << run.out;

@@ -1,7 +1,6 @@
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,72 +24,103 @@ constexpr std::chrono::milliseconds songClosingBound{200};
 // long table) does not share its first moments with it; nobody hears the difference.
 constexpr std::chrono::milliseconds songStartDelay{50};
 
+// The one way vql tells why it did not succeed: "vql: " and the complaint on standard error,
+// for a usage error the pointer to --help after it; returns the status to exit with.
+int complain(const std::string& complaint, int status) {
+    std::string text = "vql: " + complaint + "\n";
+    if (status == exitUsage) {
+        text += tryHelpText();
+    }
+    writeStandardErrorDirectly(text);
+    return status;
+}
+
+// Sends the console's pending output and the default colour, if it can still be written.
+void sendWhatIsPending(Console& console) {
+    try {
+        console.finish();
+    } catch (const OutputError&) {
+        console.restoreColoursWithoutWriting();
+    }
+}
+
+// A one-shot command, drawing from a key the system gives unless the user gave a seed, so
+// that a script's runs differ however close together they start.
+void runCommand(Console& console, const CommandLine& commandLine) {
+    FairRandom random(commandLine.seed ? FairRandom::keyFromSeed(*commandLine.seed) : systemKey());
+    CommandContext context{console, random};
+    commandLine.tool->oneShot(context, commandLine.arguments);
+}
+
 int runProgram(int argc, char* argv[]) {
+    endProgramWhenMemoryRunsOut(nullptr);
     reopenClosedStandardStreams();
     const CommandLine commandLine =
         readCommandLine(std::span<const char* const>(argv, argc > 0 ? argc : 1).subspan(1));
     if (commandLine.action == CommandAction::Unrecognized) {
-        std::fputs(commandLine.complaint.c_str(), stderr);
-        std::fwrite(tryHelpText().data(), 1, tryHelpText().size(), stderr);
-        return 2;
+        return complain(commandLine.complaint, exitUsage);
     }
 
     installSignalHandlers();
     Console console(standardInput(), standardOutput(), standardOutputColours());
-    RandomSource random;
-    if (commandLine.seed) {
-        // The menu takes only seeds within its generator's 32 bits (readCommandLine).
-        random.seed(static_cast<std::uint32_t>(*commandLine.seed));
-    }
-    SystemClocks clocks;
-    ToolContext context{console, random, clocks, !commandLine.seed.has_value()};
+    endProgramWhenMemoryRunsOut(&console);
 
-    const bool music = commandLine.action == CommandAction::RunDialogue && commandLine.music;
-    BackgroundSong song(music ? findSong(songCandidates()) : std::filesystem::path(),
-                        platformAudioBackEnd, songStartDelay);
-    if (music) {
-        prepareAudioLibrary();
+    // The song exists for the dialogue alone; a command never looks for it.
+    std::optional<BackgroundSong> song;
+    if (commandLine.action == CommandAction::RunDialogue) {
+        song.emplace(commandLine.music ? findSong(songCandidates()) : std::filesystem::path(),
+                     platformAudioBackEnd, songStartDelay);
+        if (commandLine.music) {
+            prepareAudioLibrary();
+        }
+        setBeforeDying([&song] { song->close(songClosingBound); });
     }
-    setBeforeDying([&song] { song.close(songClosingBound); });
 
-    int status = EXIT_SUCCESS;
+    int status = exitSuccess;
     try {
-        if (commandLine.action == CommandAction::ShowHelp) {
-            console.printText(helpText());
-        } else if (commandLine.action == CommandAction::ShowVersion) {
-            console.printText(versionText());
-        } else if (commandLine.action == CommandAction::RunCommand) {
-            // A script's runs must differ, however close together they start, unless seeded.
-            FairRandom fair(commandLine.seed ? FairRandom::keyFromSeed(*commandLine.seed)
-                                             : systemKey());
-            CommandContext commandContext{console, fair};
-            commandLine.tool->oneShot(commandContext, commandLine.arguments);
-        } else {
-            runDialogue(context, [&song] { song.keepPlaying(); });
+        switch (commandLine.action) {
+            case CommandAction::ShowHelp:
+                console.printText(helpText());
+                break;
+            case CommandAction::ShowVersion:
+                console.printText(versionText());
+                break;
+            case CommandAction::RunCommand:
+                runCommand(console, commandLine);
+                break;
+            case CommandAction::RunDialogue: {
+                RandomSource random;
+                if (commandLine.seed) {
+                    // readCommandLine lets the dialogue have only seeds of 32 bits.
+                    random.seed(static_cast<std::uint32_t>(*commandLine.seed));
+                }
+                SystemClocks clocks;
+                ToolContext context{console, random, clocks, !commandLine.seed.has_value()};
+                runDialogue(context, [&song] { song->keepPlaying(); });
+                break;
+            }
+            case CommandAction::Unrecognized:
+                break;
         }
         console.finish();
     } catch (const CommandError& error) {
-        std::fprintf(stderr, "vql: %s\n", error.what());
-        if (error.status == 2) {
-            std::fwrite(tryHelpText().data(), 1, tryHelpText().size(), stderr);
-        }
-        status = error.status;
+        status = complain(error.what(), error.status);
+    } catch (const InputError& error) {
+        // What was produced before the input failed is still sent.
+        sendWhatIsPending(console);
+        status = complain(std::string("read error: ") + error.what(), exitFailure);
     } catch (const OutputError& error) {
         console.restoreColoursWithoutWriting();
-        writeStandardErrorDirectly(std::string("vql: ") + error.what() + "\n");
-        status = EXIT_FAILURE;
-    } catch (const std::bad_alloc&) {
-        status = reportOutOfMemory(console);
+        status = complain(error.what(), exitFailure);
     } catch (const std::runtime_error& error) {
         // The system refused what vql cannot work without (random bytes for a key).
-        console.finish();
-        std::fprintf(stderr, "vql: %s\n", error.what());
-        status = EXIT_FAILURE;
+        sendWhatIsPending(console);
+        status = complain(error.what(), exitFailure);
     }
 
     // The dialogue has decided how the program ends; the song only gets a short while to
     // close, and a signal that came meanwhile still ends the program.
-    const bool songClosed = song.close(songClosingBound);
+    const bool songClosed = !song || song->close(songClosingBound);
     setBeforeDying(nullptr);
     // From here a signal ends the program at once, as it would any other; one that came
     // before is still pending.
@@ -109,11 +139,5 @@ int runProgram(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Memory can run out before the dialogue's own handler is in place too: the console's
-    // buffers are the first big allocation.
-    try {
-        return runProgram(argc, argv);
-    } catch (const std::bad_alloc&) {
-        return reportOutOfMemory();
-    }
+    return runProgram(argc, argv);
 }

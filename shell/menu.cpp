@@ -4,17 +4,17 @@
 #include "shell/tool_table.h"
 
 void runMainMenu(ToolContext& context, const std::function<void()>& beforeMenu) {
-    const auto tools = toolTable();
     try {
         for (;;) {
             beforeMenu();
             context.console.printText(menuText());
             std::int32_t choice = 0;
             context.console.readNumber(choice);
-            if (choice < 1 || choice >= exitChoice()) {
+            const Tool* const tool = menuTool(choice);
+            if (tool == nullptr) {
                 return;
             }
-            tools[static_cast<std::size_t>(choice - 1)].dialogue(context);
+            tool->dialogue(context);
         }
     } catch (const EndOfInput&) {
         // Nobody can answer any more: leave as the Exit choice would, saying nothing.

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "testing/exit_choice.h"
 #include "testing/scripted_dialogue.h"
 
 namespace {
@@ -25,7 +24,7 @@ struct MenuRun {
 };
 
 TEST(MainMenu, LeavesOnNineAndOnEveryNumberOutsideTheMenu) {
-    for (const std::string& choice : {typedExit(), std::string("0\n"), std::string("-1\n"),
+    for (const std::string& choice : {std::string("9\n"), std::string("0\n"), std::string("-1\n"),
                                       std::string("10\n"), std::string("2147483647\n")}) {
         MenuRun run(choice + "2\n");
         EXPECT_EQ(run.dialogue.text(), menu) << choice;
@@ -34,7 +33,7 @@ TEST(MainMenu, LeavesOnNineAndOnEveryNumberOutsideTheMenu) {
 }
 
 TEST(MainMenu, BadChoiceIsReportedWithoutRepeatingTheMenu) {
-    MenuRun run("abc\n2\n0\n" + typedExit());
+    MenuRun run("abc\n2\n0\n9\n");
     EXPECT_EQ(run.dialogue.text(), menu + message +
                                        "Flip the coin how many times?\n\n"
                                        "You got 0 heads\nYou got 0 tails\n\n" +
@@ -42,7 +41,7 @@ TEST(MainMenu, BadChoiceIsReportedWithoutRepeatingTheMenu) {
 }
 
 TEST(MainMenu, PendingNumbersFeedTheNextToolWithoutWaiting) {
-    MenuRun run("7 3\n1\n7\n" + typedExit());
+    MenuRun run("7 3\n1\n7\n9\n");
     EXPECT_EQ(run.dialogue.text(), menu + "\nThis will choose a random state\n\nVirginia \n\n" +
                                        menu +
                                        "Random number lower limit?\nRadnom number upper limit?\n"
@@ -51,7 +50,7 @@ TEST(MainMenu, PendingNumbersFeedTheNextToolWithoutWaiting) {
 }
 
 TEST(MainMenu, HookRunsBeforeEveryMenu) {
-    MenuRun run("8\n8\n" + typedExit());
+    MenuRun run("8\n8\n9\n");
     ASSERT_EQ(run.hookCalls.size(), 3u);
     EXPECT_EQ(run.hookCalls[0], 0u);
     const std::string& text = run.dialogue.text();
@@ -87,7 +86,7 @@ TEST(MainMenu, EndOfInputEndsTheDialogueQuietly) {
 }
 
 TEST(Dialogue, StartsWithTheBannerInItsOwnColour) {
-    ScriptedDialogue dialogue(typedExit(), true);
+    ScriptedDialogue dialogue("9\n", true);
     runDialogue(dialogue.context, [] {});
     dialogue.console.finish();
     const std::string& text = dialogue.output.text;

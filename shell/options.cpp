@@ -16,19 +16,24 @@ namespace {
 
 // What getopt_long returns for each option: the short option's letter, or for a long option
 // without one a value no letter can have.
-enum OptionValue { help = 'h', version = 'V', count = 'n', repeat = 'r', noMusic = 256, seed };
+enum OptionValue {
+    help = 'h',
+    version = 'V',
+    count = 'n',
+    repeat = 'r',
+    separate = 's',
+    noMusic = 256,
+    seed,
+};
 
 // In this order in the list of possibilities of an ambiguous abbreviation.
 const option longOptions[] = {
-    {"help", no_argument, nullptr, help},
-    {"version", no_argument, nullptr, version},
-    {"no-music", no_argument, nullptr, noMusic},
-    {"count", required_argument, nullptr, count},
-    {"repeat", no_argument, nullptr, repeat},
-    {"seed", required_argument, nullptr, seed},
-    {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, help},         {"version", no_argument, nullptr, version},
+    {"no-music", no_argument, nullptr, noMusic},  {"count", required_argument, nullptr, count},
+    {"repeat", no_argument, nullptr, repeat},     {"seed", required_argument, nullptr, seed},
+    {"separate", no_argument, nullptr, separate}, {nullptr, 0, nullptr, 0},
 };
-constexpr const char* shortOptions = "hVn:r";
+constexpr const char* shortOptions = "hVn:rs";
 
 constexpr auto longOptionCount = std::size(longOptions) - 1;
 
@@ -44,10 +49,10 @@ std::string complaintAboutLongOption(std::string_view argument) {
         }
     }
     if (std::count(possibilities.begin(), possibilities.end(), ' ') > 1) {
-        return "vql: option '" + std::string(argument) +
-               "' is ambiguous; possibilities:" + possibilities + "\n";
+        return "option '" + std::string(argument) +
+               "' is ambiguous; possibilities:" + possibilities;
     }
-    return "vql: unrecognized option '" + std::string(argument) + "'\n";
+    return "unrecognized option '" + std::string(argument) + "'";
 }
 
 // GNU getopt's complaint about the argument just refused, from what getopt_long left in
@@ -63,17 +68,17 @@ std::string complaintAbout(const char* refused, const char* last) {
         std::find_if(std::begin(longOptions), std::begin(longOptions) + longOptionCount,
                      [](const option& candidate) { return candidate.val == optopt; });
     if (known == std::begin(longOptions) + longOptionCount) {
-        return std::string("vql: invalid option -- '") + static_cast<char>(optopt) + "'\n";
+        return std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
     }
     if (known->has_arg == no_argument) {
         // Only a long option can have been given an argument.
-        return "vql: option '--" + std::string(known->name) + "' doesn't allow an argument\n";
+        return "option '--" + std::string(known->name) + "' doesn't allow an argument";
     }
     // Only the last argument can lack the argument that would follow it.
     if (std::string_view(last).starts_with("--")) {
-        return "vql: option '--" + std::string(known->name) + "' requires an argument\n";
+        return "option '--" + std::string(known->name) + "' requires an argument";
     }
-    return std::string("vql: option requires an argument -- '") + static_cast<char>(optopt) + "'\n";
+    return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
 }
 
 std::string similarCommandsText(std::string_view name) {
@@ -142,19 +147,22 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
                 commandLine.arguments.count =
                     parseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
                 if (!commandLine.arguments.count) {
-                    return refused(std::string("vql: invalid count '") + value + "'\n");
+                    return refused(std::string("invalid count '") + value + "'");
                 }
                 break;
             }
             case repeat:
                 commandLine.arguments.repeat = true;
                 break;
+            case separate:
+                commandLine.arguments.separate = true;
+                break;
             case seed: {
                 const char* const value = original(optarg);
                 seedText = value;
                 commandLine.seed = parseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
                 if (!commandLine.seed) {
-                    return refused(std::string("vql: invalid seed '") + value + "'\n");
+                    return refused(std::string("invalid seed '") + value + "'");
                 }
                 break;
             }
@@ -167,10 +175,17 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
     std::string target = "the dialogue";
     if (optind < argc) {
         const std::string name = original(argv[optind]);
+        // "vql help", as git, cargo and go take it.
+        if (name == "help") {
+            if (optind + 1 < argc) {
+                return refused("extra operand '" + std::string(original(argv[optind + 1])) + "'");
+            }
+            commandLine.action = CommandAction::ShowHelp;
+            return commandLine;
+        }
         commandLine.tool = findCommand(name);
         if (commandLine.tool == nullptr) {
-            return refused("vql: unknown command '" + name + "'" + similarCommandsText(name) +
-                           "\n");
+            return refused("unknown command '" + name + "'" + similarCommandsText(name));
         }
         commandLine.action = CommandAction::RunCommand;
         commandLine.arguments.name = name;
@@ -182,24 +197,22 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
     // The dialogue's generator has 32 bits of state; a larger seed is never folded into it.
     if (commandLine.action == CommandAction::RunDialogue && commandLine.seed &&
         *commandLine.seed > std::numeric_limits<std::uint32_t>::max()) {
-        return refused("vql: seed '" + seedText +
-                       "' is too large for the menu (0 to 4294967295)\n");
+        return refused("seed '" + seedText + "' is too large for the menu (0 to 4294967295)");
     }
-    const bool takesCount = commandLine.tool != nullptr && commandLine.tool->takesCount;
-    const bool takesRepeat = commandLine.tool != nullptr && commandLine.tool->takesRepeat;
+    const Tool* const tool = commandLine.tool;
     for (const auto& [given, applies, name] :
-         {std::tuple{commandLine.arguments.count.has_value(), takesCount, "--count"},
-          std::tuple{commandLine.arguments.repeat, takesRepeat, "--repeat"}}) {
+         {std::tuple{commandLine.arguments.count.has_value(), tool && tool->takesCount, "--count"},
+          std::tuple{commandLine.arguments.repeat, tool && tool->takesRepeat, "--repeat"},
+          std::tuple{commandLine.arguments.separate, tool && tool->takesSeparate, "--separate"}}) {
         if (given && !applies) {
-            return refused(std::string("vql: option '") + name + "' does not apply to " + target +
-                           "\n");
+            return refused(std::string("option '") + name + "' does not apply to " + target);
         }
     }
     return commandLine;
 }
 
 std::string_view helpText() {
-    const std::string exit = std::to_string(exitChoice());
+    const std::string exit = std::to_string(exitMenuChoice);
 #ifdef _WIN32
     // In Windows terms: cmd's way to pipe lines, the song beside the program, and the
     // README.txt that comes with it, as there is no manual page.
@@ -227,6 +240,7 @@ std::string_view helpText() {
         "Options:\n"
         "  -n, --count=N   make N draws, one a line (pick: N different entries)\n"
         "  -r, --repeat    pick: entries may come up more than once\n"
+        "  -s, --separate  roll: show each die before the total\n"
         "      --seed=N    make the choices repeatable: the same N, the same choices\n"
         "                  (0 to 18446744073709551615; the menu takes 0 to 4294967295)\n"
         "      --no-music  run the dialogue without the background song\n"
@@ -235,14 +249,20 @@ std::string_view helpText() {
         "\n"
         "With no COMMAND: type a menu number and Enter; " +
         exit + " exits. Or pipe the input:\n" + pipedInput + "\n" + std::string(song) +
-        "Exit status: 0 on success, 1 when output cannot be written or there is\n"
-        "nothing to pick from, 2 for an invalid option, command or argument.\n" +
+        "Exit status: 0 on success, 1 when output cannot be written, input cannot be\n"
+        "read, memory runs out or there is nothing to pick from, 2 for an invalid\n"
+        "option, command or argument.\n" +
         std::string(fullDescription);
     return text;
 }
 
 std::string versionText() {
-    return std::string("vql ") + VQL_VERSION + "\n";
+    return std::string("vql ") + VQL_VERSION +
+           "\n"
+           "Copyright (C) 2026 The vql developers.\n"
+           "License: MIT <https://opensource.org/licenses/MIT>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string_view tryHelpText() {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "shell/options.h"
-#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -18,13 +17,13 @@ VqlOptions withArguments(std::vector<std::string> arguments) {
 // The built vql with options: what each prints where, its status, and that none of them
 // starts the dialogue.
 TEST(VqlOptions, HelpAndVersionPrintToStandardOutputOnly) {
-    const VqlRun help = runVql(typedExit(), withArguments({"--help"}));
+    const VqlRun help = runVql("9\n", withArguments({"--help"}));
     EXPECT_EQ(help.out, helpText());
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.exitCode, 0);
 
-    const VqlRun version = runVql(typedExit(), withArguments({"--version"}));
-    EXPECT_EQ(version.out, "vql " VQL_TEST_VERSION "\n");
+    const VqlRun version = runVql("9\n", withArguments({"--version"}));
+    EXPECT_TRUE(version.out.starts_with("vql " VQL_TEST_VERSION "\nCopyright")) << version.out;
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.exitCode, 0);
 }
@@ -45,14 +44,14 @@ TEST(VqlOptions, RefusedCommandLinesGetGnuMessagesAndStatusTwo) {
         {{"--bogus", "--help"}, "vql: unrecognized option '--bogus'"},
         {{"--=x"},
          "vql: option '--=x' is ambiguous; possibilities: '--help' '--version' '--no-music' "
-         "'--count' '--repeat' '--seed'"},
+         "'--count' '--repeat' '--seed' '--separate'"},
         {{"foo"}, "vql: unknown command 'foo'"},
         {{"--", "foo"}, "vql: unknown command 'foo'"},
         {{"--", "--"}, "vql: unknown command '--'"},
         {{"--no-music", "-"}, "vql: unknown command '-'"},
     };
     for (const auto& c : cases) {
-        const VqlRun run = runVql(typedExit(), withArguments(c.arguments));
+        const VqlRun run = runVql("9\n", withArguments(c.arguments));
         EXPECT_EQ(run.out, "") << c.complaint;
         EXPECT_EQ(run.err, c.complaint + "\nTry 'vql --help' for more information.\n");
         EXPECT_EQ(run.exitCode, 2) << c.complaint;
@@ -66,7 +65,7 @@ TEST(VqlOptions, HelpThatCannotBeWrittenFailsWithStatusOne) {
 }
 
 TEST(VqlOptions, NoMusicKeepsTheDialogueAsItIs) {
-    const std::string script = "2\n4\n3 1 7\n" + typedExit();
+    const std::string script = "2\n4\n3 1 7\n9\n";
     const VqlRun plain = runVql(script);
     const VqlRun quiet = runVql(script, withArguments({"--no-music"}));
     EXPECT_EQ(quiet.out, plain.out);

@@ -55,22 +55,23 @@ TEST_P(ReadCommandLine, GivesTheActionTheArgumentsAskFor) {
 using enum CommandAction;
 
 std::string unknown(const std::string& command, const std::string& suggestion = "") {
-    return "vql: unknown command '" + command + "'" + suggestion + "\n";
+    return "unknown command '" + command + "'" + suggestion;
 }
 
 std::string invalid(char option) {
-    return std::string("vql: invalid option -- '") + option + "'\n";
+    return std::string("invalid option -- '") + option + "'";
 }
 
 std::string unrecognized(const std::string& option) {
-    return "vql: unrecognized option '" + option + "'\n";
+    return "unrecognized option '" + option + "'";
 }
 
 std::string noArgument(const std::string& option) {
-    return "vql: option '--" + option + "' doesn't allow an argument\n";
+    return "option '--" + option + "' doesn't allow an argument";
 }
 
-const std::string allOptions = "'--help' '--version' '--no-music' '--count' '--repeat' '--seed'";
+const std::string allOptions =
+    "'--help' '--version' '--no-music' '--count' '--repeat' '--seed' '--separate'";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ReadCommandLine,
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--help", "--version"}, ShowHelp},
         // Options come first wherever they stand, as in GNU programs.
         Case{{"menu", "--help"}, ShowHelp}, Case{{"state", "-V", "-n", "x"}, ShowVersion},
-        Case{{"state", "-n", "x", "-V"}, Unrecognized, "vql: invalid count 'x'\n"},
+        Case{{"state", "-n", "x", "-V"}, Unrecognized, "invalid count 'x'"},
         Case{{"--bogus", "--help"}, Unrecognized, unrecognized("--bogus")},
         Case{{"-x"}, Unrecognized, invalid('x')}, Case{{"-v"}, Unrecognized, invalid('v')},
         Case{{"---help"}, Unrecognized, unrecognized("---help")},
@@ -98,15 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"-rx", "pick"}, Unrecognized, invalid('x')},
         Case{{"--HELP"}, Unrecognized, unrecognized("--HELP")},
         // No name at all abbreviates every option.
-        Case{{"--=x"},
-             Unrecognized,
-             "vql: option '--=x' is ambiguous; possibilities: " + allOptions + "\n"},
-        Case{{"--="},
-             Unrecognized,
-             "vql: option '--=' is ambiguous; possibilities: " + allOptions + "\n"},
-        Case{{"--seed"}, Unrecognized, "vql: option '--seed' requires an argument\n"},
-        Case{{"state", "--cou"}, Unrecognized, "vql: option '--count' requires an argument\n"},
-        Case{{"state", "-n"}, Unrecognized, "vql: option requires an argument -- 'n'\n"}));
+        Case{{"--=x"}, Unrecognized, "option '--=x' is ambiguous; possibilities: " + allOptions},
+        Case{{"--="}, Unrecognized, "option '--=' is ambiguous; possibilities: " + allOptions},
+        Case{{"--seed"}, Unrecognized, "option '--seed' requires an argument"},
+        Case{{"state", "--cou"}, Unrecognized, "option '--count' requires an argument"},
+        Case{{"state", "-n"}, Unrecognized, "option requires an argument -- 'n'"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ReadCommandLine,
@@ -118,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"-n", "3", "state"}, RunCommand, "", true, "state", {}, 3},
         Case{{"state", "-n", "3"}, RunCommand, "", true, "state", {}, 3},
         Case{{"state", "-n3"}, RunCommand, "", true, "state", {}, 3},
+        Case{{"direction", "-n", "3000000000"}, RunCommand, "", true, "direction", {}, 3000000000u},
+        Case{{"number", "-0", "5"}, RunCommand, "", true, "number", {"-0", "5"}},
         Case{
             {"number", "-10", "--count=2", "-5"}, RunCommand, "", true, "number", {"-10", "-5"}, 2},
         Case{{"number", "-1x", "5"}, RunCommand, "", true, "number", {"-1x", "5"}},
@@ -178,24 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
         // with what was probably meant.
         Case{{"--seed", "18446744073709551616", "coin"},
              Unrecognized,
-             "vql: invalid seed '18446744073709551616'\n"},
+             "invalid seed '18446744073709551616'"},
         Case{{"--seed", "4294967296"},
              Unrecognized,
-             "vql: seed '4294967296' is too large for the menu (0 to 4294967295)\n"},
-        Case{{"--seed", "-1", "coin"}, Unrecognized, "vql: invalid seed '-1'\n"},
-        Case{{"--seed", "", "coin"}, Unrecognized, "vql: invalid seed ''\n"},
-        Case{{"-n", "-1", "state"}, Unrecognized, "vql: invalid count '-1'\n"},
-        Case{{"-n", "1.5", "state"}, Unrecognized, "vql: invalid count '1.5'\n"},
-        Case{{"-n", "2"}, Unrecognized, "vql: option '--count' does not apply to the dialogue\n"},
-        Case{{"coin", "-n", "2"}, Unrecognized, "vql: option '--count' does not apply to 'coin'\n"},
-        Case{{"table", "-n", "2"},
-             Unrecognized,
-             "vql: option '--count' does not apply to 'table'\n"},
-        Case{{"state", "-r"}, Unrecognized, "vql: option '--repeat' does not apply to 'state'\n"},
-        Case{{"-r"}, Unrecognized, "vql: option '--repeat' does not apply to the dialogue\n"},
-        Case{{"flip"}, Unrecognized, unknown("flip")},
-        Case{{"help"}, Unrecognized, unknown("help")}, Case{{"-"}, Unrecognized, unknown("-")},
-        Case{{""}, Unrecognized, unknown("")}, Case{{"-5"}, Unrecognized, unknown("-5")},
+             "seed '4294967296' is too large for the menu (0 to 4294967295)"},
+        Case{{"--seed", "-1", "coin"}, Unrecognized, "invalid seed '-1'"},
+        Case{{"--seed", "", "coin"}, Unrecognized, "invalid seed ''"},
+        Case{{"-n", "-1", "state"}, Unrecognized, "invalid count '-1'"},
+        Case{{"-n", "1.5", "state"}, Unrecognized, "invalid count '1.5'"},
+        Case{{"-n", "2"}, Unrecognized, "option '--count' does not apply to the dialogue"},
+        Case{{"coin", "-n", "2"}, Unrecognized, "option '--count' does not apply to 'coin'"},
+        Case{{"table", "-n", "2"}, Unrecognized, "option '--count' does not apply to 'table'"},
+        Case{{"state", "-r"}, Unrecognized, "option '--repeat' does not apply to 'state'"},
+        Case{{"-r"}, Unrecognized, "option '--repeat' does not apply to the dialogue"},
+        Case{{"flip"}, Unrecognized, unknown("flip")}, Case{{"help"}, ShowHelp},
+        Case{{"help", "x"}, Unrecognized, "extra operand 'x'"},
+        Case{{"-"}, Unrecognized, unknown("-")}, Case{{""}, Unrecognized, unknown("")},
+        Case{{"-5"}, Unrecognized, unknown("-5")},
         Case{{"--", "--help"}, Unrecognized, unknown("--help")},
         Case{{"State"}, Unrecognized, unknown("State", "; did you mean 'state'?")},
         Case{{"stat"}, Unrecognized, unknown("stat", "; did you mean 'state'?")},
@@ -220,9 +218,31 @@ TEST(ReadCommandLineTwice, EachScanStartsFromTheFirstArgument) {
     EXPECT_TRUE(readCommandLine(std::vector<const char*>{}).music);
 }
 
-TEST(CommandLineTexts, VersionIsOneLineWithThreeNumbers) {
+// GNU's lines: the name and version, the copyright, the licence, no warranty.
+TEST(CommandLineTexts, VersionIsGnusLines) {
     const std::string text = versionText();
-    EXPECT_TRUE(std::regex_match(text, std::regex("vql [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << text;
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex("vql [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                         "Copyright \\(C\\) 2026 The vql developers\\.\n"
+                         "License: MIT <https://opensource.org/licenses/MIT>\\.\n"
+                         "This is free software: you are free to change and "
+                         "redistribute it\\.\n"
+                         "There is NO WARRANTY, to the extent permitted by law\\.\n")))
+        << text;
+}
+
+// --help's list of commands, byte for byte: a tool without a command (the readme) leaves no
+// line, and the operands line up.
+TEST(CommandLineTexts, TheCommandListIsOneAlignedLineACommand) {
+    EXPECT_EQ(commandListText(),
+              "  table MIN MAX COLUMNS ROWS             a table of numbers from MIN to MAX\n"
+              "  coin [COUNT]                           COUNT flips (default 1) and the tally\n"
+              "  number LOWER UPPER                     one number from LOWER to below UPPER\n"
+              "  direction [relative|compass|compass8]  one direction (default relative)\n"
+              "  8ball [WORD...]                        one eight-ball answer\n"
+              "  pick [ENTRY...]                        one ENTRY, or a line of standard input\n"
+              "  state                                  one of the fifty states\n"
+              "  roll [DICE...]                         a total of DICE, e.g. 3d6 (default d6)\n");
 }
 
 // --help names every option and gives every command one line, from the table, within 80
@@ -230,7 +250,7 @@ TEST(CommandLineTexts, VersionIsOneLineWithThreeNumbers) {
 TEST(CommandLineTexts, HelpNamesEveryOptionAndEveryCommand) {
     const std::string text(helpText());
     for (const char* option : {"-h, --help", "-V, --version", "--no-music", "-n, --count=N",
-                               "-r, --repeat", "--seed=N"}) {
+                               "-r, --repeat", "-s, --separate", "--seed=N"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     for (const Tool& tool : toolTable()) {
@@ -240,7 +260,7 @@ TEST(CommandLineTexts, HelpNamesEveryOptionAndEveryCommand) {
             EXPECT_NE(text.find(std::string(tool.summary) + "\n"), std::string::npos);
         }
     }
-    EXPECT_NE(text.find("; " + std::to_string(exitChoice()) + " exits"), std::string::npos);
+    EXPECT_NE(text.find("; " + std::to_string(exitMenuChoice) + " exits"), std::string::npos);
     EXPECT_TRUE(text.starts_with("Usage: vql [OPTION]... [COMMAND [ARGUMENT]...]\n"));
     EXPECT_TRUE(text.ends_with("\n"));
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;

@@ -30,3 +30,8 @@ void runDialogue(ToolContext& context, const std::function<void()>& beforeMenu);
 int reportOutOfMemory(Console& console);
 // The same before there is any output: only the line, and the exit status to end with.
 int reportOutOfMemory();
+// From now on, memory that runs out ends the program at once, without an exception (the C++
+// runtime may have no memory left to throw one) when the thread that called this is the one
+// that ran out: reportOutOfMemory, with console's output unless it is null, and exit. Other
+// threads get std::bad_alloc as before.
+void endProgramWhenMemoryRunsOut(Console* console);

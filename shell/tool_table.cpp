@@ -8,24 +8,77 @@
 namespace {
 
 // The single source of the tools: the menu, the commands and --help's list follow from it.
-// A new tool's row shifts the choices after it, Exit's among them.
-constexpr std::array<Tool, 8> tools = {{
-    {"Create a random number table", runNumberTable, "table", "MIN MAX COLUMNS ROWS",
-     "a table of numbers from MIN to MAX", runNumberTableCommand, false, false},
-    {"Flip a coin", runCoinFlip, "coin", "[COUNT]", "COUNT flips (default 1) and the tally",
-     runCoinFlipCommand, false, false},
-    {"Pick a random number", runSingleNumber, "number", "LOWER UPPER",
-     "one number from LOWER to below UPPER", runSingleNumberCommand, true, false},
-    {"Pick a direction", runDirectionPicker, "direction", "[relative|compass|compass8]",
-     "one direction (default relative)", runDirectionPickerCommand, true, false},
-    {"Magic 8 ball", runMagic8Ball, "8ball", "[WORD...]", "one eight-ball answer",
-     runMagic8BallCommand, true, false},
-    {"Pick out of a list", runListPicker, "pick", "[ENTRY...]",
-     "one ENTRY, or a line of standard input", runListPickerCommand, true, true},
-    {"Pick a state", runStatePicker, "state", "", "one of the fifty states", runStatePickerCommand,
-     true, false},
-    {"Readme", showReadme, "", "", "", nullptr, false, false},
-}};
+// The menu is fixed: eight tools, then Exit. A tool with a command only goes after them.
+constexpr std::array tools = {
+    Tool{.menuLabel = "Create a random number table",
+         .dialogue = runNumberTable,
+         .command = "table",
+         .operands = "MIN MAX COLUMNS ROWS",
+         .summary = "a table of numbers from MIN to MAX",
+         .oneShot = runNumberTableCommand},
+    Tool{.menuLabel = "Flip a coin",
+         .dialogue = runCoinFlip,
+         .command = "coin",
+         .operands = "[COUNT]",
+         .summary = "COUNT flips (default 1) and the tally",
+         .oneShot = runCoinFlipCommand},
+    Tool{.menuLabel = "Pick a random number",
+         .dialogue = runSingleNumber,
+         .command = "number",
+         .operands = "LOWER UPPER",
+         .summary = "one number from LOWER to below UPPER",
+         .oneShot = runSingleNumberCommand,
+         .takesCount = true},
+    Tool{.menuLabel = "Pick a direction",
+         .dialogue = runDirectionPicker,
+         .command = "direction",
+         .operands = "[relative|compass|compass8]",
+         .summary = "one direction (default relative)",
+         .oneShot = runDirectionPickerCommand,
+         .takesCount = true},
+    Tool{.menuLabel = "Magic 8 ball",
+         .dialogue = runMagic8Ball,
+         .command = "8ball",
+         .operands = "[WORD...]",
+         .summary = "one eight-ball answer",
+         .oneShot = runMagic8BallCommand,
+         .takesCount = true},
+    Tool{.menuLabel = "Pick out of a list",
+         .dialogue = runListPicker,
+         .command = "pick",
+         .operands = "[ENTRY...]",
+         .summary = "one ENTRY, or a line of standard input",
+         .oneShot = runListPickerCommand,
+         .takesCount = true,
+         .takesRepeat = true},
+    Tool{.menuLabel = "Pick a state",
+         .dialogue = runStatePicker,
+         .command = "state",
+         .summary = "one of the fifty states",
+         .oneShot = runStatePickerCommand,
+         .takesCount = true},
+    Tool{.menuLabel = "Readme", .dialogue = showReadme},
+    Tool{.command = "roll",
+         .operands = "[DICE...]",
+         .summary = "a total of DICE, e.g. 3d6 (default d6)",
+         .oneShot = runDiceRollCommand,
+         .takesCount = true,
+         .takesSeparate = true},
+};
+
+// The menu rows come first and fill choices 1 to 8, and every row has a way to run it.
+constexpr bool wellFormed() {
+    for (std::size_t row = 0; row < tools.size(); ++row) {
+        const Tool& tool = tools[row];
+        const bool inMenu = row < exitMenuChoice - 1;
+        if (inMenu != !tool.menuLabel.empty() || inMenu != (tool.dialogue != nullptr) ||
+            tool.command.empty() != (tool.oneShot == nullptr)) {
+            return false;
+        }
+    }
+    return tools.size() >= exitMenuChoice - 1;
+}
+static_assert(wellFormed(), "the first eight rows are the menu's, and only they have menu lines");
 
 // Whether a and b are one edit apart: a letter changed, added or dropped, or two neighbours
 // swapped.
@@ -58,18 +111,18 @@ std::span<const Tool> toolTable() {
     return tools;
 }
 
-std::int32_t exitChoice() {
-    return static_cast<std::int32_t>(tools.size()) + 1;
+const Tool* menuTool(std::int32_t choice) {
+    return choice >= 1 && choice < exitMenuChoice ? &tools[static_cast<std::size_t>(choice - 1)]
+                                                  : nullptr;
 }
 
 std::string_view menuText() {
     static const std::string text = [] {
         std::string menu = "Please select\n";
-        std::int32_t choice = 0;
-        for (const Tool& tool : tools) {
-            menu += std::to_string(++choice) + ") " + std::string(tool.menuLabel) + "\n";
+        for (std::int32_t choice = 1; choice < exitMenuChoice; ++choice) {
+            menu += std::to_string(choice) + ") " + std::string(menuTool(choice)->menuLabel) + "\n";
         }
-        return menu + std::to_string(exitChoice()) + ") Exit\n";
+        return menu + std::to_string(exitMenuChoice) + ") Exit\n";
     }();
     return text;
 }

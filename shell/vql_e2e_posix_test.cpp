@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -75,7 +74,7 @@ TEST(VqlExit, EveryChoiceOutsideTheMenuExitsWithStatusZero) {
 }
 
 TEST(VqlExit, WriteErrorIsReportedNotHidden) {
-    const VqlRun run = runVqlTo("2\n100\n" + typedExit(), "/dev/full");
+    const VqlRun run = runVqlTo("2\n100\n9\n", "/dev/full");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
@@ -84,7 +83,7 @@ TEST(VqlExit, WriteErrorIsReportedNotHidden) {
 // A table far bigger than any pipe buffer, into a pipe whose reader has gone (vql | head):
 // death by SIGPIPE, or status 1 where SIGPIPE was ignored from the start; quiet either way.
 TEST(VqlExit, ClosedPipeEndsQuietly) {
-    const std::string table = "1\n0\n100\n1000\n1000\n" + typedExit();
+    const std::string table = "1\n0\n100\n1000\n1000\n9\n";
     const VqlRun run = runVqlToClosedPipe(table);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.signal, SIGPIPE);
@@ -99,7 +98,7 @@ TEST(VqlExit, ClosedPipeEndsQuietly) {
 // ulimit -f: output past the limit is an output error like any other, not death by SIGXFSZ.
 // What fits is written.
 TEST(VqlExit, FileSizeLimitIsAnOutputError) {
-    const std::string coins = "2\n100000\n" + typedExit();
+    const std::string coins = "2\n100000\n9\n";
     VqlOptions options;
     options.fileSizeLimit = 1024;
     const VqlRun run = runVql(coins, options);
@@ -119,7 +118,7 @@ TEST(VqlLimits, SmallStackRunsVersionAndDialogues) {
     options.stackLimit = 64 * 1024;
     options.arguments = {"--version"};
     const VqlRun version = runVql("", options);
-    EXPECT_EQ(version.out, "vql " VQL_TEST_VERSION "\n");
+    EXPECT_TRUE(version.out.starts_with("vql " VQL_TEST_VERSION "\n")) << version.out;
     EXPECT_EQ(version.exitCode, 0);
     for (const char* name : {"list_picker", "coin_flip_counts", "magic_8_ball"}) {
         for (const std::vector<std::string>& arguments :
@@ -132,11 +131,13 @@ TEST(VqlLimits, SmallStackRunsVersionAndDialogues) {
     }
 }
 
-// A standard stream closed by the caller: reading a closed input is its end, writing a closed
-// output is an error, and nothing else the program opens may stand in for either.
-TEST(VqlClosedStreams, ClosedInputEndsAndClosedOutputFails) {
+// A standard stream closed by the caller: reading a closed input is a read error, as
+// writing a closed output is, after what could be sent; nothing else the program opens may
+// stand in for either.
+TEST(VqlClosedStreams, ClosedInputAndClosedOutputFail) {
     const std::string cannotWrite = "vql: cannot write to standard output: Bad file descriptor\n";
-    const std::string coins = "2\n3\n" + typedExit();
+    const std::string cannotRead = "vql: read error: Bad file descriptor\n";
+    const std::string coins = "2\n3\n9\n";
     const struct {
         const char* name;
         std::vector<int> closed;
@@ -144,9 +145,9 @@ TEST(VqlClosedStreams, ClosedInputEndsAndClosedOutputFails) {
         int exitCode;
         std::string err;
     } cases[] = {
-        {"input", {0}, startUp, 0, ""},
+        {"input", {0}, startUp, 1, cannotRead},
         {"output", {1}, "", 1, cannotWrite},
-        {"input and output", {0, 1}, "", 1, cannotWrite},
+        {"input and output", {0, 1}, "", 1, cannotRead},
         {"error", {2}, runVql(coins).out, 0, ""},
         {"all three", {0, 1, 2}, "", 1, ""},
     };
@@ -160,7 +161,7 @@ TEST(VqlClosedStreams, ClosedInputEndsAndClosedOutputFails) {
 
 TEST(VqlOutput, NonBlockingPipeLosesNothing) {
     // Far more than a pipe holds, so vql keeps finding the pipe full.
-    const std::string input = "2\n100000\n" + typedExit();
+    const std::string input = "2\n100000\n9\n";
     const VqlRun run = runVqlToSlowNonBlockingPipe(input);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
@@ -171,8 +172,7 @@ TEST(VqlOutput, NonBlockingPipeLosesNothing) {
 
 TEST(VqlExit, SignalEndsItEvenWhileOutputIsStuck) {
     for (const int signal : {SIGINT, SIGTERM}) {
-        const VqlRun run =
-            runVqlToStalledPipe("1\n0\n100\n1000\n1000\n" + typedExit(), signal, 300);
+        const VqlRun run = runVqlToStalledPipe("1\n0\n100\n1000\n1000\n9\n", signal, 300);
         EXPECT_EQ(run.signal, signal);
         EXPECT_EQ(run.err, "");
     }
@@ -188,6 +188,9 @@ TEST(VqlExit, RunningOutOfMemoryIsReportedInOneLine) {
     const std::string expected = beforeList.substr(0, beforeList.find(prompt) + prompt.size());
     VqlOptions options;
     options.addressSpaceLimit = std::size_t{128} << 20;
+    // Without the song: an audio library that finds no memory for its thread-local data is
+    // ended by the C library itself, which is not what this test is about.
+    options.arguments = {"--no-music"};
     // One endless word, and an endless list of words.
     for (const char* filler : {"x", "word "}) {
         const VqlRun run = runVqlOnEndlessInput("6\n", filler, options);
@@ -195,6 +198,21 @@ TEST(VqlExit, RunningOutOfMemoryIsReportedInOneLine) {
         EXPECT_EQ(run.exitCode, 1) << filler;
         EXPECT_EQ(run.out, expected) << filler;
     }
+}
+
+// The least address space (to a page) in which vql, run with options, starts and exits at
+// once.
+std::size_t leastAddressSpaceThatRuns(VqlOptions options) {
+    constexpr std::size_t page = 4096;
+    std::size_t enough = std::size_t{256} << 20;
+    std::size_t tooLittle = std::size_t{1} << 20;
+    options.addressSpaceLimit = enough;
+    EXPECT_EQ(runVql("9\n", options).exitCode, 0);
+    while (enough - tooLittle > page) {
+        options.addressSpaceLimit = (tooLittle + enough) / 2 / page * page;
+        (runVql("9\n", options).exitCode == 0 ? enough : tooLittle) = options.addressSpaceLimit;
+    }
+    return enough;
 }
 
 // Memory that runs out before the dialogue, with too little address space for the console's
@@ -205,25 +223,61 @@ TEST(VqlExit, RunningOutOfMemoryBeforeTheDialogueIsReportedInOneLine) {
     GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
 #endif
     constexpr std::size_t page = 4096;
-    std::size_t enough = std::size_t{256} << 20;
-    std::size_t tooLittle = std::size_t{1} << 20;
     VqlOptions options;
-    options.addressSpaceLimit = enough;
-    ASSERT_EQ(runVql("9\n", options).exitCode, 0);
-    while (enough - tooLittle > page) {
-        options.addressSpaceLimit = (tooLittle + enough) / 2 / page * page;
-        (runVql("9\n", options).exitCode == 0 ? enough : tooLittle) = options.addressSpaceLimit;
-    }
-    options.addressSpaceLimit = enough - page;
+    options.addressSpaceLimit = leastAddressSpaceThatRuns(options) - page;
     const VqlRun run = runVql("9\n", options);
     EXPECT_EQ(run.err, "vql: out of memory\n") << "with " << options.addressSpaceLimit << " bytes";
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
 }
 
+// Memory that runs out anywhere, under a range of limits from the least that starts vql up:
+// the output produced so far is sent, one line says so and the status is 1; never an abort
+// (the C++ runtime may have no memory left for an exception). Standard output on /dev/full
+// too, where sending what is pending fails on top.
+TEST(VqlExit, RunningOutOfMemoryAnywhereEndsWithOneLineAndStatusOne) {
+#ifdef VQL_SANITIZED
+    GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#endif
+    constexpr std::size_t page = 4096;
+    VqlOptions options;
+    // Without the song, whose library's threads the C library ends when they find no memory.
+    options.arguments = {"--no-music"};
+    const std::size_t enough = leastAddressSpaceThatRuns(options);
+    // Seeded, so that every run that has the memory prints the same.
+    options.arguments = {"--no-music", "--seed", "1"};
+    // A list that grows well past the least limit, a table and coins.
+    std::string input = "6\n";
+    for (int word = 0; word < 200'000; ++word) {
+        input += "word" + std::to_string(word) + "\n";
+    }
+    input += "done\n1\n0\n100\n300\n300\n2\n1000\n9\n";
+    VqlOptions unlimited;
+    unlimited.arguments = options.arguments;
+    const std::string whole = runVql(input, unlimited).out;
+    int ranOut = 0;
+    for (int step = 0; step <= 40; ++step) {
+        options.addressSpaceLimit = enough + static_cast<std::size_t>(step) * 32 * page;
+        const VqlRun run = runVql(input, options);
+        const VqlRun full = runVqlTo(input, "/dev/full", options);
+        ASSERT_EQ(run.signal, 0) << options.addressSpaceLimit << " bytes: " << run.err;
+        ASSERT_EQ(full.signal, 0) << options.addressSpaceLimit << " bytes: " << full.err;
+        EXPECT_EQ(full.exitCode, 1) << options.addressSpaceLimit << " bytes";
+        if (run.exitCode == 1) {
+            ++ranOut;
+            EXPECT_EQ(run.err, "vql: out of memory\n") << options.addressSpaceLimit;
+            EXPECT_TRUE(whole.starts_with(run.out)) << options.addressSpaceLimit;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << options.addressSpaceLimit << " bytes: " << run.err;
+            EXPECT_TRUE(run.out == whole) << options.addressSpaceLimit << " bytes: not the whole output";
+        }
+    }
+    EXPECT_GT(ranOut, 0) << "no limit made the dialogue run out of memory";
+}
+
 // What vql shows on a terminal: every colour change, and the default colour at the end.
 TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
-    const VqlRun run = runVqlOnTerminal("2\n2\n8\n" + typedExit());
+    const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n");
     const std::string banner = startUp.substr(0, startUp.find("Please select"));
     const std::string menu = startUp.substr(banner.size());
     const std::string readme = expectedOutput("readme").substr(startUp.size());
@@ -241,11 +295,11 @@ TEST(VqlTerminal, ColoursBannerPromptsResultsAndReadme) {
 
 TEST(VqlTerminal, NoColourWhenAskedNotTo) {
     for (const char* setting : {"NO_COLOR=1", "TERM=dumb"}) {
-        const VqlRun run = runVqlOnTerminal("2\n2\n8\n" + typedExit(), VqlOptions{{setting}});
+        const VqlRun run = runVqlOnTerminal("2\n2\n8\n9\n", VqlOptions{{setting}});
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << setting;
         EXPECT_EQ(run.exitCode, 0);
     }
-    const VqlRun piped = runVql("2\n2\n8\n" + typedExit(), VqlOptions{{"TERM=xterm"}});
+    const VqlRun piped = runVql("2\n2\n8\n9\n", VqlOptions{{"TERM=xterm"}});
     EXPECT_EQ(piped.out.find('\x1b'), std::string::npos);
 }
 
@@ -277,7 +331,7 @@ TEST(VqlTerminal, SecondSignalDoesNotChangeTheEnd) {
 // A signal ignored when vql starts (nohup, trap '' SIG) stays ignored, while vql waits and
 // while it writes: the dialogue goes on to its normal end.
 TEST(VqlSignals, SignalIgnoredAtStartStaysIgnored) {
-    const std::string script = "2\n50000\n2\n3\n" + typedExit();
+    const std::string script = "2\n50000\n2\n3\n9\n";
     const std::string expected = runVql(script).out;
     for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGPIPE, SIGTSTP}) {
         VqlOptions options;
@@ -286,7 +340,7 @@ TEST(VqlSignals, SignalIgnoredAtStartStaysIgnored) {
                                         {0.3, "", signal},
                                         {0.4, "50000\n"},
                                         {0.4, "", signal},
-                                        {0.6, "2\n3\n" + typedExit()}},
+                                        {0.6, "2\n3\n9\n"}},
                                        options);
         EXPECT_EQ(run.signal, 0) << signal;
         EXPECT_EQ(run.exitCode, 0) << signal;
@@ -351,6 +405,16 @@ TEST(VqlTerminal, StopWhileWaitingStopsAtOnce) {
     EXPECT_EQ(stopped.stoppedAt[0], startUp.size() + 10 + 5)
         << "the banner's two colours and the reset before the stop";
     EXPECT_EQ(stopped.run.signal, SIGINT);
+}
+
+// Ctrl-Z at the menu, fg, then Exit: the dialogue goes on where it was and ends as usual.
+TEST(VqlTerminal, AfterStopAndContinueTheMenuStillTakesExit) {
+    const StoppedRun stopped =
+        runVqlStoppedOnTerminal("", startUp.size(), 0, 1, endingDeadline, "9\n");
+    ASSERT_EQ(stopped.stoppedAt.size(), 1u) << "not stopped";
+    EXPECT_EQ(stopped.run.signal, 0);
+    EXPECT_EQ(stopped.run.exitCode, 0);
+    EXPECT_EQ(stopped.run.err, "");
 }
 
 // Ctrl-Z in the middle of a green table: the shell and whatever runs while vql is stopped

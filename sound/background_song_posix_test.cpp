@@ -18,7 +18,6 @@
 
 #include "sound/background_song.h"
 #include "testing/audio_files.h"
-#include "testing/exit_choice.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -48,7 +47,7 @@ TEST(BackgroundSong, PlaysFromTheFirstMenuAndAgainAtTheMenuAfterItEnded) {
                                  {1.5, "1\n"},
                                  {1.8, "2\n"},
                                  {4.5, "1\n"},
-                                 {5.5, typedExit()}});
+                                 {5.5, "9\n"}});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
 
@@ -73,7 +72,7 @@ TEST(BackgroundSong, PlaysFromTheFirstMenuAndAgainAtTheMenuAfterItEnded) {
 
 // A whole dialogue through every tool whose output does not depend on the clock.
 const std::string dialogue =
-    "2\n4\n4\n2\n2\n5\ngo end\n7x\n3 1 7\n8\nabc\n6\napple apple\napple done\n" + typedExit();
+    "2\n4\n4\n2\n2\n5\ngo end\n7x\n3 1 7\n8\nabc\n6\napple apple\napple done\n9\n";
 
 const fs::path bundledSong = fs::path(VQL_SOURCE_DIR) / "assets" / "Song.mp3";
 const fs::path builtModule = fs::path(VQL_BINARY).parent_path() / "vql-sdl-audio.so";
@@ -188,7 +187,7 @@ TEST_P(BackgroundSongDialogue, TranscriptIsTheSameAndStandardErrorEmpty) {
     const std::string beforeExit = dialogue.substr(0, dialogue.size() - 2);
     const std::string program = GetParam().program ? GetParam().program() : VQL_BINARY;
     const VqlRun run =
-        runTyped(directory, diskAudio(raw), {{0, beforeExit}, {1.0, typedExit()}}, program);
+        runTyped(directory, diskAudio(raw), {{0, beforeExit}, {1.0, "9\n"}}, program);
     EXPECT_EQ(run.out, silent.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
@@ -203,7 +202,7 @@ TEST(BackgroundSong, TheBundledSongIsHeardAtTheMenu) {
     const std::string directory = makeTempDirectory();
     fs::copy_file(bundledSong, directory + "/Song.mp3");
     const std::string raw = directory + "/out.raw";
-    const VqlRun run = runTyped(directory, diskAudio(raw), {{1.0, typedExit()}});
+    const VqlRun run = runTyped(directory, diskAudio(raw), {{1.0, "9\n"}});
     EXPECT_EQ(run.exitCode, 0);
     const auto heard = audibleStretches(raw);
     ASSERT_FALSE(heard.empty());
@@ -221,7 +220,7 @@ TEST(BackgroundSong, AnInstalledProgramFindsItsModuleInTheLibraryFolder) {
     copyBundledSong(directory);
     const std::string raw = directory + "/out.raw";
     const VqlRun run =
-        runTyped(directory, diskAudio(raw), {{1.0, typedExit()}}, (root / "bin" / "vql").string());
+        runTyped(directory, diskAudio(raw), {{1.0, "9\n"}}, (root / "bin" / "vql").string());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_FALSE(audibleStretches(raw).empty());
 }
@@ -233,14 +232,14 @@ TEST(BackgroundSong, TheAudioLibrariesAreLoadedOnlyWhenThereIsASong) {
     const std::string alone =
         programWithModule([](const fs::path& module) { fs::copy_file(builtModule, module); });
     const VqlRun withoutSong =
-        runTyped(makeTempDirectory(), environment, {{0, "2\n3\n" + typedExit()}}, alone);
+        runTyped(makeTempDirectory(), environment, {{0, "2\n3\n9\n"}}, alone);
     EXPECT_EQ(withoutSong.exitCode, 0);
     EXPECT_EQ(withoutSong.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_EQ(withoutSong.err.find("libSDL2"), std::string::npos);
 
     const std::string directory = makeTempDirectory();
     copyBundledSong(directory);
-    const VqlRun withSong = runTyped(directory, environment, {{0.5, typedExit()}});
+    const VqlRun withSong = runTyped(directory, environment, {{0.5, "9\n"}});
     EXPECT_EQ(withSong.exitCode, 0);
     EXPECT_NE(withSong.err.find("vql-sdl-audio"), std::string::npos);
     EXPECT_NE(withSong.err.find("libSDL2_mixer"), std::string::npos);
@@ -318,7 +317,7 @@ TEST_P(BackgroundSongLocation, PlaysTheSongFoundFirst) {
     const std::string raw = scratch.path() + "/out.raw";
 
     const VqlRun run =
-        runTyped(start.string(), diskAudio(raw), {{2.5, typedExit()}}, program, c.arguments);
+        runTyped(start.string(), diskAudio(raw), {{2.5, "9\n"}}, program, c.arguments);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     if (c.heard < 0) {
@@ -383,7 +382,7 @@ TEST(HungSoundServer, NeitherLeavingNorASignalWaitsForTheAudioLibrary) {
         int signal;
     };
     const Case cases[] = {
-        {"pulse", {0.3, typedExit()}, 0, 0},        {"", {0.3, typedExit()}, 0, 0},
+        {"pulse", {0.3, "9\n"}, 0, 0},        {"", {0.3, "9\n"}, 0, 0},
         {"pulse", {0.3, "", SIGTERM}, -1, SIGTERM}, {"", {0.3, "", SIGHUP}, -1, SIGHUP},
         {"pulse", {0.3, "", SIGINT}, -1, SIGINT},
     };
@@ -407,7 +406,7 @@ TEST(HungSoundServer, NeitherLeavingNorASignalWaitsForTheAudioLibrary) {
 TEST(QuietAudioLibraries, NothingOfPulseAudioReachesStandardError) {
     const std::string directory = makeTempDirectory();
     copyBundledSong(directory);
-    const std::vector<Typed> atTheMenu = {{0.5, typedExit()}};
+    const std::vector<Typed> atTheMenu = {{0.5, "9\n"}};
 
     if (geteuid() == 0) {
         // The runtime directory of another user, as after su keeps the environment.
@@ -465,7 +464,7 @@ TEST(BackgroundSong, PlaysUnderATinyStackLimit) {
         const std::string limited =
             "ulimit -s " + std::to_string(c.stackKiB) + " && exec \"$0\" \"$@\"";
         const std::string directory = makeTempDirectory();
-        if (runTyped(directory, {}, {{0, typedExit()}}, "/bin/sh",
+        if (runTyped(directory, {}, {{0, "9\n"}}, "/bin/sh",
                      {"-c", limited, VQL_BINARY, "--no-music"})
                 .exitCode != 0) {
             GTEST_SKIP() << "vql itself needs more than " << c.stackKiB << " KiB of stack";
@@ -474,7 +473,7 @@ TEST(BackgroundSong, PlaysUnderATinyStackLimit) {
         const std::string raw = directory + "/out.raw";
         std::vector<std::string> environment = diskAudio(raw);
         environment[0] = std::string("SDL_AUDIODRIVER=") + c.driver;
-        const VqlRun run = runTyped(directory, environment, {{1.0, typedExit()}}, "/bin/sh",
+        const VqlRun run = runTyped(directory, environment, {{1.0, "9\n"}}, "/bin/sh",
                                     {"-c", limited, VQL_BINARY});
         EXPECT_EQ(run.exitCode, 0) << c.driver;
         EXPECT_EQ(run.err, "") << c.driver;

@@ -86,8 +86,14 @@ VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMillis
 VqlRun runVqlOnEndlessInput(const std::string& input, const std::string& filler,
                             const VqlOptions& options = {});
 
-// Same, with the standard descriptors in closed (0, 1 or 2) closed when vql starts.
-VqlRun runVqlWithClosedStreams(const std::string& input, const std::vector<int>& closed);
+// Same, with standard input a loopback connection that sends sent, then is reset by the other
+// end.
+VqlRun runVqlOnResetConnection(const std::string& sent, const VqlOptions& options = {});
+
+// Same, with the standard descriptors in closed (0, 1 or 2) closed when vql starts, and the
+// given arguments.
+VqlRun runVqlWithClosedStreams(const std::string& input, const std::vector<int>& closed,
+                               const std::vector<std::string>& arguments = {});
 
 // Same, into a non-blocking pipe that is read slowly, a page every millisecond.
 VqlRun runVqlToSlowNonBlockingPipe(const std::string& input);
@@ -160,7 +166,9 @@ struct StoppedRun {
 // such as an interactive shell, so that a stop is not discarded: Ctrl-Z is typed once
 // stopAfter bytes have arrived; once vql has stopped it is continued in the foreground (as by
 // fg), and once continueFor more bytes have arrived Ctrl-Z is typed again, until vql has
-// stopped stops times; then Ctrl-C instead. Everything is over after allowed.
+// stopped stops times; then lastKeys (Ctrl-C unless given) instead. Everything is over after
+// allowed.
 StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAfter,
                                    std::size_t continueFor, int stops = 1,
-                                   std::chrono::seconds allowed = childDeadline);
+                                   std::chrono::seconds allowed = childDeadline,
+                                   const std::string& lastKeys = "\x03");

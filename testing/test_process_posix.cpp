@@ -1,8 +1,11 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -233,6 +236,8 @@ ScratchDirectory::~ScratchDirectory() {
 
 namespace {
 
+void writeAll(int fd, const std::string& text);
+
 // Runs vql with input as its standard input and standard output on the descriptor that
 // openOutput returns in the child; whileRunning, if given, gets the child's pid before the
 // run is waited for. openInput, if given, replaces input with the descriptor it returns.
@@ -319,12 +324,15 @@ VqlRun runVqlToStalledPipe(const std::string& input, int signal, int afterMillis
     return run;
 }
 
-VqlRun runVqlWithClosedStreams(const std::string& input, const std::vector<int>& closed) {
+VqlRun runVqlWithClosedStreams(const std::string& input, const std::vector<int>& closed,
+                               const std::vector<std::string>& arguments) {
     const ScratchDirectory scratch;
     const std::string outPath = scratch.path() + "/out";
+    VqlOptions options;
+    options.arguments = arguments;
     VqlRun run = spawnVql(
-        input, VqlOptions{},
-        [&] { return open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }, {}, {}, closed);
+        input, options, [&] { return open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); },
+        {}, {}, closed);
     run.out = readFile(outPath);
     return run;
 }
@@ -401,6 +409,43 @@ VqlRun runVqlTyped(const std::vector<Typed>& typing, const VqlOptions& options) 
             typeInto(ends[1], child, typing, start);
         },
         [&] { return ends[0]; });
+    run.out = readFile(outPath);
+    return run;
+}
+
+VqlRun runVqlOnResetConnection(const std::string& sent, const VqlOptions& options) {
+    // A connection over the loopback: vql reads the client's end; the server's end sends, then
+    // is closed with a reset (a zero linger time) instead of an orderly end.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no loopback listener");
+    }
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        throw std::runtime_error("no loopback connection");
+    }
+    const int server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    const ScratchDirectory scratch;
+    const std::string outPath = scratch.path() + "/out";
+    VqlRun run = spawnVql(
+        "", options, [&] { return open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); },
+        [&](pid_t) {
+            close(client);
+            writeAll(server, sent);
+            usleep(200'000);
+            const linger reset{1, 0};
+            setsockopt(server, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            close(server);
+        },
+        [&] { return client; });
     run.out = readFile(outPath);
     return run;
 }
@@ -536,8 +581,8 @@ void writeAll(int fd, const std::string& text) {
 }  // namespace
 
 StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAfter,
-                                   std::size_t continueFor, int stops,
-                                   std::chrono::seconds allowed) {
+                                   std::size_t continueFor, int stops, std::chrono::seconds allowed,
+                                   const std::string& lastKeys) {
     const ScratchDirectory scratchDirectory;
     const std::string errPath = scratchDirectory.path() + "/err";
     int master = -1;
@@ -571,7 +616,7 @@ StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAft
            readTerminal(master, out, 10)) {
         if (!keyTyped && out.size() >= keyAt) {
             const bool stopping = result.stoppedAt.size() < static_cast<std::size_t>(stops);
-            writeAll(master, stopping ? "\x1a" : "\x03");
+            writeAll(master, stopping ? std::string("\x1a") : lastKeys);
             keyTyped = true;
             interruptTyped = !stopping;
         }

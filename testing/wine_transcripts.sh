@@ -204,9 +204,9 @@ case $mode in
             fi
             count=$((count + 1))
         done <<'CASES'
-2|vql: option '--=x' is ambiguous; possibilities: '--help' '--version' '--no-music' '--count' '--repeat' '--seed'|--=x
+2|vql: option '--=x' is ambiguous; possibilities: '--help' '--version' '--no-music' '--count' '--repeat' '--seed' '--separate'|--=x
 2|vql: option requires an argument -- 'n'|state -n
-2|vql: option '--seed' requires an argument|state --se
+2|vql: option '--seed' requires an argument|state --see
 2|vql: option '--help' doesn't allow an argument|--help=1
 2|vql: invalid option -- 'x'|-x
 2|vql: unknown command 'stat'; did you mean 'state'?|stat

@@ -28,6 +28,10 @@ char* allocateListBlock(std::size_t size) {
     void* const mapped =
         mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
+        // As operator new does: the program's handler first, if it has one.
+        if (const std::new_handler handler = std::get_new_handler(); handler != nullptr) {
+            handler();
+        }
         throw std::bad_alloc();
     }
     char* const raw = static_cast<char*>(mapped);

@@ -175,7 +175,7 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
     console.readRest([&splitter](std::string_view bytes) { splitter.take(bytes); });
     splitter.finish();
     if (lines.size() == 0) {
-        throw CommandError("nothing to pick from", 1);
+        throw CommandError("nothing to pick from", exitFailure);
     }
     console.setColour(ConsoleColour::Result);
     if (arguments.repeat) {

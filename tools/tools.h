@@ -53,14 +53,19 @@ struct CommandArguments {
     std::vector<std::string> operands;   // what follows the name, options taken out
     std::optional<std::uint64_t> count;  // --count: how many draws, when given
     bool repeat = false;                 // --repeat: pick with replacement
+    bool separate = false;               // --separate: show each die before the total
 };
 
+// How vql exits: it did what was asked; it could not (output that cannot be written, a read
+// error, nothing to pick from, no memory); or the command line makes no sense.
+enum ExitStatus : int { exitSuccess = 0, exitFailure = 1, exitUsage = 2 };
+
 // A one-shot command that cannot do what it is asked; what() is the complaint without the
-// program's name. status is 2 for arguments that make no sense, 1 when there is nothing to
-// draw from.
+// program's name or a line end, status exitUsage for arguments that make no sense or
+// exitFailure when there is nothing to draw from.
 class CommandError : public std::runtime_error {
   public:
-    explicit CommandError(const std::string& complaint, int status = 2)
+    explicit CommandError(const std::string& complaint, int status = exitUsage)
         : std::runtime_error(complaint), status(status) {}
     int status;
 };
@@ -87,3 +92,8 @@ void runMagic8BallCommand(CommandContext& context, const CommandArguments& argum
 void runListPickerCommand(CommandContext& context, const CommandArguments& arguments);
 // No operands: one of the fifty states, without trailing spaces; --count of them.
 void runStatePickerCommand(CommandContext& context, const CommandArguments& arguments);
+// [DICE...], each [N]dS[+M|-M] as rolldice takes them (N from 1 to 1,000,000, S from 1 to
+// 2^32, |M| up to 10^18; "d6" when none is given): for each DICE in turn, --count lines of
+// the total of N dice of S sides, each 1 + a draw below S, plus M; with --separate the line
+// is "DICE: FACE... = TOTAL". Other text is refused as "invalid dice 'TEXT'".
+void runDiceRollCommand(CommandContext& context, const CommandArguments& arguments);
