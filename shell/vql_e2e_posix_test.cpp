@@ -269,7 +269,8 @@ TEST(VqlExit, RunningOutOfMemoryAnywhereEndsWithOneLineAndStatusOne) {
             EXPECT_TRUE(whole.starts_with(run.out)) << options.addressSpaceLimit;
         } else {
             EXPECT_EQ(run.exitCode, 0) << options.addressSpaceLimit << " bytes: " << run.err;
-            EXPECT_TRUE(run.out == whole) << options.addressSpaceLimit << " bytes: not the whole output";
+            EXPECT_TRUE(run.out == whole)
+                << options.addressSpaceLimit << " bytes: not the whole output";
         }
     }
     EXPECT_GT(ranOut, 0) << "no limit made the dialogue run out of memory";

@@ -382,8 +382,10 @@ TEST(HungSoundServer, NeitherLeavingNorASignalWaitsForTheAudioLibrary) {
         int signal;
     };
     const Case cases[] = {
-        {"pulse", {0.3, "9\n"}, 0, 0},        {"", {0.3, "9\n"}, 0, 0},
-        {"pulse", {0.3, "", SIGTERM}, -1, SIGTERM}, {"", {0.3, "", SIGHUP}, -1, SIGHUP},
+        {"pulse", {0.3, "9\n"}, 0, 0},
+        {"", {0.3, "9\n"}, 0, 0},
+        {"pulse", {0.3, "", SIGTERM}, -1, SIGTERM},
+        {"", {0.3, "", SIGHUP}, -1, SIGHUP},
         {"pulse", {0.3, "", SIGINT}, -1, SIGINT},
     };
     for (const Case& c : cases) {
