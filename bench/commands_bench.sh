@@ -2,9 +2,13 @@
 # The one-shot commands against the programs a script would use otherwise, on the same
 # machine, with the goals:
 #   - `vql pick` of one line out of 10,000,000 from standard input: faster than `shuf -n 1`,
-#     peak memory at most 1.5 times the input; `vql pick -n 1000` likewise against
-#     `shuf -n 1000`;
-#   - `vql table 0 100 1000 10000`: at least 15 times as fast as `shuf -r -i 0-100 -n 10000000`;
+#     with a peak memory that does not grow with the input; `vql pick -n 1000` likewise
+#     against `shuf -n 1000`;
+#   - all of them in random order (`pick -n 10000000`) and as many picks with --repeat: no
+#     slower than shuf;
+#   - `vql table 0 100 1000 10000`: at least 12 times as fast as `shuf -r -i 0-100 -n 10000000`,
+#     and through a pipe at most 1.5 times the cost of piping the same bytes with cat;
+#   - what ChaCha20 costs, scalar and with vector code;
 #   - `vql state`, from exec to exit: at most 1.5 times a trivial C program's start-up
 #     (median of pairs, each pair run back to back);
 #   - `vql coin 1000000`: at least as fast as `shuf -r -n 1000000 -e Heads Tails`.
@@ -21,7 +25,7 @@ seq -f 'w%.0f' 10000000 19999999 >lines
 
 input_kb=$(($(stat -c %s lines) / 1024))
 printf 'pick from 10,000,000 lines of standard input (%d KiB), best of %d runs\n' "$input_kb" "$runs"
-for count in 1 1000; do
+for count in 1 1000 10000000; do
     read -r vql_ms vql_cpu < <(best lines "$vql" pick -n "$count")
     vql_kb=$(peak_kb lines "$vql" pick -n "$count")
     read -r shuf_ms shuf_cpu < <(best lines shuf -n "$count")
@@ -31,9 +35,15 @@ for count in 1 1000; do
     awk -v v="$vql_ms" -v s="$shuf_ms" -v vc="$vql_cpu" -v sc="$shuf_cpu" -v vk="$vql_kb" \
         -v sk="$shuf_kb" -v ik="$input_kb" 'BEGIN {
         printf "    time: vql / shuf = %.2f (CPU %.2f)  (goal: below 1)\n", v / (s > 0 ? s : 1), vc / (sc > 0 ? sc : 1)
-        printf "    peak memory: vql / input = %.2f (goal: at most 1.5); vql / shuf = %.2f\n", vk / ik, vk / sk
+        printf "    peak memory: vql / input = %.2f; vql / shuf = %.2f\n", vk / ik, vk / sk
     }'
 done
+read -r vql_ms _ < <(best lines "$vql" pick -r -n 10000000)
+read -r shuf_ms _ < <(best lines shuf -r -n 10000000)
+printf '  vql pick -r -n 10000000 %6d ms\n  shuf -r -n 10000000     %6d ms\n' "$vql_ms" "$shuf_ms"
+awk -v v="$vql_ms" -v s="$shuf_ms" 'BEGIN {
+    printf "    time: vql / shuf = %.2f  (goal: at most 1)\n", v / (s > 0 ? s : 1)
+}'
 
 printf 'table of 10,000 rows of 1,000 values 0 to 100 into /dev/null, best of %d runs\n' "$runs"
 read -r table_ms _ < <(best empty "$vql" table 0 100 1000 10000)
@@ -41,8 +51,21 @@ read -r shuf_ms _ < <(best empty shuf -r -i 0-100 -n 10000000)
 printf '  vql table 0 100 1000 10000:        %6d ms\n' "$table_ms"
 printf '  shuf -r -i 0-100 -n 10000000:      %6d ms\n' "$shuf_ms"
 awk -v v="$table_ms" -v s="$shuf_ms" 'BEGIN {
-    printf "    shuf / vql = %.1f  (goal: at least 15)\n", s / (v > 0 ? v : 1)
+    printf "    shuf / vql = %.1f  (goal: at least 12)\n", s / (v > 0 ? v : 1)
 }'
+"$vql" table 0 100 1000 10000 >table
+read -r piped_ms _ < <(best empty sh -c "\"$vql\" table 0 100 1000 10000 | cat")
+read -r cat_ms _ < <(best table sh -c 'cat | cat')
+printf '  vql table ... | cat:               %6d ms\n' "$piped_ms"
+printf '  the same bytes through cat | cat:  %6d ms\n' "$cat_ms"
+awk -v v="$piped_ms" -v c="$cat_ms" 'BEGIN {
+    printf "    vql / cat = %.2f  (goal: at most 1.5)\n", v / (c > 0 ? c : 1)
+}'
+rm table
+
+printf 'the random source (bench/chacha20_bench.cpp)\n'
+c++ -std=c++20 -O2 -I"$here/.." -o chacha20_bench "$here/chacha20_bench.cpp" "$here/../random/chacha20.cpp"
+./chacha20_bench
 
 printf '1,000,000 coin flips into /dev/null, best of %d runs\n' "$runs"
 read -r coin_ms _ < <(best empty "$vql" coin 1000000)

@@ -134,9 +134,9 @@ void fourBlocksSse2(const ChaCha20Key& key, std::uint64_t counter, std::uint64_t
 }
 
 #if !defined(_WIN32)
-// Eight blocks at once with AVX2, where the processor has it. Not on Windows: mingw-w64's
-// compiler keeps its stack aligned to 16 bytes only, and spills 32-byte vectors with
-// aligned moves.
+// Eight blocks at once with AVX2, and sixteen with AVX-512, where the processor has them.
+// Not on Windows: mingw-w64's compiler keeps its stack aligned to 16 bytes only, and spills
+// 32- and 64-byte vectors with aligned moves.
 #define VQL_CHACHA20_AVX2 1
 
 __attribute__((target("avx2"))) inline __m256i rotateLeft256(__m256i value, int bits) {
@@ -212,6 +212,85 @@ __attribute__((target("avx2"))) void eightBlocksAvx2(const ChaCha20Key& key, std
         }
     }
 }
+
+// Sixteen blocks at once with AVX-512, which rotates in one instruction. GCC 12's own
+// AVX-512 header starts results from an undefined vector it then warns about.
+#define VQL_CHACHA20_AVX512 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+__attribute__((target("avx512f"))) inline void quarterRound512(__m512i& a, __m512i& b, __m512i& c,
+                                                               __m512i& d) {
+    a = _mm512_add_epi32(a, b);
+    d = _mm512_rol_epi32(_mm512_xor_si512(d, a), 16);
+    c = _mm512_add_epi32(c, d);
+    b = _mm512_rol_epi32(_mm512_xor_si512(b, c), 12);
+    a = _mm512_add_epi32(a, b);
+    d = _mm512_rol_epi32(_mm512_xor_si512(d, a), 8);
+    c = _mm512_add_epi32(c, d);
+    b = _mm512_rol_epi32(_mm512_xor_si512(b, c), 7);
+}
+
+__attribute__((target("avx512f"))) void sixteenBlocksAvx512(const ChaCha20Key& key,
+                                                            std::uint64_t counter,
+                                                            std::uint64_t nonce,
+                                                            std::uint32_t* out) {
+    const std::array<std::uint32_t, 16> words = inputWords(key, counter, nonce);
+    __m512i input[16];
+    for (std::size_t word = 0; word < 16; ++word) {
+        input[word] = _mm512_set1_epi32(static_cast<int>(words[word]));
+    }
+    std::uint32_t low[16];
+    std::uint32_t high[16];
+    for (std::uint64_t lane = 0; lane < 16; ++lane) {
+        low[lane] = static_cast<std::uint32_t>(counter + lane);
+        high[lane] = static_cast<std::uint32_t>((counter + lane) >> 32);
+    }
+    input[12] = _mm512_loadu_si512(low);
+    input[13] = _mm512_loadu_si512(high);
+
+    __m512i x[16];
+    for (std::size_t word = 0; word < 16; ++word) {
+        x[word] = input[word];
+    }
+    for (int round = 0; round < 10; ++round) {
+        quarterRound512(x[0], x[4], x[8], x[12]);
+        quarterRound512(x[1], x[5], x[9], x[13]);
+        quarterRound512(x[2], x[6], x[10], x[14]);
+        quarterRound512(x[3], x[7], x[11], x[15]);
+        quarterRound512(x[0], x[5], x[10], x[15]);
+        quarterRound512(x[1], x[6], x[11], x[12]);
+        quarterRound512(x[2], x[7], x[8], x[13]);
+        quarterRound512(x[3], x[4], x[9], x[14]);
+    }
+    // As for eight blocks, within each of the four 128-bit quarters: quarter q holds blocks
+    // 4q to 4q + 3.
+    for (std::size_t word = 0; word < 16; word += 4) {
+        const __m512i a = _mm512_add_epi32(x[word], input[word]);
+        const __m512i b = _mm512_add_epi32(x[word + 1], input[word + 1]);
+        const __m512i c = _mm512_add_epi32(x[word + 2], input[word + 2]);
+        const __m512i d = _mm512_add_epi32(x[word + 3], input[word + 3]);
+        const __m512i ab01 = _mm512_unpacklo_epi32(a, b);
+        const __m512i cd01 = _mm512_unpacklo_epi32(c, d);
+        const __m512i ab23 = _mm512_unpackhi_epi32(a, b);
+        const __m512i cd23 = _mm512_unpackhi_epi32(c, d);
+        const __m512i blocks[4] = {
+            _mm512_unpacklo_epi64(ab01, cd01), _mm512_unpackhi_epi64(ab01, cd01),
+            _mm512_unpacklo_epi64(ab23, cd23), _mm512_unpackhi_epi64(ab23, cd23)};
+        for (std::size_t block = 0; block < 4; ++block) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + block * 16 + word),
+                             _mm512_extracti32x4_epi32(blocks[block], 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (block + 4) * 16 + word),
+                             _mm512_extracti32x4_epi32(blocks[block], 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (block + 8) * 16 + word),
+                             _mm512_extracti32x4_epi32(blocks[block], 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (block + 12) * 16 + word),
+                             _mm512_extracti32x4_epi32(blocks[block], 3));
+        }
+    }
+}
+#pragma GCC diagnostic pop
 #endif
 #endif
 
@@ -233,15 +312,26 @@ bool runsChaCha20Code(ChaCha20Code code) {
 #else
             return false;
 #endif
+        case ChaCha20Code::Avx512:
+#if defined(VQL_CHACHA20_AVX512)
+            return __builtin_cpu_supports("avx512f");
+#else
+            return false;
+#endif
     }
     return false;
 }
 
 ChaCha20Code fastestChaCha20Code() {
-    static const ChaCha20Code fastest = runsChaCha20Code(ChaCha20Code::Avx2) ? ChaCha20Code::Avx2
-                                        : runsChaCha20Code(ChaCha20Code::Sse2)
-                                            ? ChaCha20Code::Sse2
-                                            : ChaCha20Code::Scalar;
+    static const ChaCha20Code fastest = [] {
+        for (const ChaCha20Code code :
+             {ChaCha20Code::Avx512, ChaCha20Code::Avx2, ChaCha20Code::Sse2}) {
+            if (runsChaCha20Code(code)) {
+                return code;
+            }
+        }
+        return ChaCha20Code::Scalar;
+    }();
     return fastest;
 }
 
@@ -251,6 +341,8 @@ std::string_view chaCha20CodeName(ChaCha20Code code) {
             return "sse2";
         case ChaCha20Code::Avx2:
             return "avx2";
+        case ChaCha20Code::Avx512:
+            return "avx512";
         case ChaCha20Code::Scalar:
             break;
     }
@@ -264,8 +356,15 @@ void chaCha20Blocks(const ChaCha20Key& key, std::uint64_t counter, std::uint64_t
 
 void chaCha20Blocks(ChaCha20Code code, const ChaCha20Key& key, std::uint64_t counter,
                     std::uint64_t nonce, std::uint32_t* out, std::size_t blocks) {
+#if defined(VQL_CHACHA20_AVX512)
+    if (code == ChaCha20Code::Avx512) {
+        for (; blocks >= 16; blocks -= 16, counter += 16, out += 16 * chaCha20BlockWords) {
+            sixteenBlocksAvx512(key, counter, nonce, out);
+        }
+    }
+#endif
 #if defined(VQL_CHACHA20_AVX2)
-    if (code == ChaCha20Code::Avx2) {
+    if (code == ChaCha20Code::Avx2 || code == ChaCha20Code::Avx512) {
         for (; blocks >= 8; blocks -= 8, counter += 8, out += 8 * chaCha20BlockWords) {
             eightBlocksAvx2(key, counter, nonce, out);
         }

@@ -14,14 +14,14 @@ using ChaCha20Key = std::array<std::uint32_t, 8>;
 constexpr std::size_t chaCha20BlockWords = 16;
 
 // The kinds of code that compute blocks: plain integers, four blocks at a time with SSE2,
-// eight at a time with AVX2.
-enum class ChaCha20Code { Scalar, Sse2, Avx2 };
+// eight at a time with AVX2, sixteen with AVX-512.
+enum class ChaCha20Code { Scalar, Sse2, Avx2, Avx512 };
 
 // The fastest code this processor runs.
 ChaCha20Code fastestChaCha20Code();
 // Whether this processor (and this build) runs code.
 bool runsChaCha20Code(ChaCha20Code code);
-// The code's name, for benchmarks: "scalar", "sse2" or "avx2".
+// The code's name, for benchmarks: "scalar", "sse2", "avx2" or "avx512".
 std::string_view chaCha20CodeName(ChaCha20Code code);
 
 // Writes blocks consecutive keystream blocks into out (blocks * 16 words). The first block's

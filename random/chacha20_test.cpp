@@ -34,7 +34,8 @@ std::string keystreamHex(const std::vector<std::uint32_t>& words) {
 
 std::vector<ChaCha20Code> codesThatRunHere() {
     std::vector<ChaCha20Code> codes;
-    for (const ChaCha20Code code : {ChaCha20Code::Scalar, ChaCha20Code::Sse2, ChaCha20Code::Avx2}) {
+    for (const ChaCha20Code code :
+         {ChaCha20Code::Scalar, ChaCha20Code::Sse2, ChaCha20Code::Avx2, ChaCha20Code::Avx512}) {
         if (runsChaCha20Code(code)) {
             codes.push_back(code);
         }
@@ -92,7 +93,7 @@ TEST(ChaCha20, EveryCodeGivesThePlainCodesBlocks) {
         "c0ffee00112233445566778899aabbccddeeff0123456789abcdef0011223344556677fedcba98765432");
     for (const std::uint64_t counter :
          {std::uint64_t{0}, std::uint64_t{0xFFFFFFFD}, std::uint64_t{0x1FFFFFFFA}}) {
-        for (const std::size_t blocks : {1, 3, 4, 7, 8, 9, 13, 16, 21}) {
+        for (const std::size_t blocks : {1, 3, 4, 7, 8, 9, 13, 16, 21, 32, 45}) {
             std::vector<std::uint32_t> expected(blocks * chaCha20BlockWords);
             chaCha20Blocks(ChaCha20Code::Scalar, key, counter, 7, expected.data(), blocks);
             for (const ChaCha20Code code : codesThatRunHere()) {

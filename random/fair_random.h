@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,34 @@ class FairRandom {
         return product.high;
     }
 
+    // count draws below bound (at least 1) into out, each exactly what draw(bound) gives, in
+    // order; for the long runs of one bound that a table draws.
+    void drawMany(std::uint64_t bound, std::uint64_t* out, std::size_t count) {
+        if (bound > std::uint64_t{1} << 32) {
+            for (std::size_t at = 0; at < count; ++at) {
+                out[at] = draw(bound);
+            }
+            return;
+        }
+        const std::uint64_t threshold = ((std::uint64_t{1} << 32) - bound) % bound;
+        std::size_t filled = 0;
+        while (filled < count) {
+            if (next_ == buffer_.size()) {
+                refill();
+            }
+            // As many words as are left in the buffer, taken straight from it; a rejected
+            // word gives no draw, and the next word is the same draw's next try.
+            const std::size_t words = std::min(buffer_.size() - next_, count - filled);
+            std::size_t taken = 0;
+            for (; taken < words && filled < count; ++taken) {
+                const std::uint64_t product = std::uint64_t{buffer_[next_ + taken]} * bound;
+                out[filled] = product >> 32;
+                filled += static_cast<std::uint32_t>(product) >= threshold ? 1 : 0;
+            }
+            next_ += taken;
+        }
+    }
+
     // A value from 0 to top, each equally likely: a draw below top + 1, and for top 2^64 - 1
     // (a bound of 2^64) nextWide() itself.
     std::uint64_t drawUpTo(std::uint64_t top) {
@@ -79,8 +108,8 @@ class FairRandom {
     }
 
   private:
-    // Blocks computed at a time: eight fill one pass of the widest vector code.
-    static constexpr std::size_t blocksPerRefill = 8;
+    // Blocks computed at a time: sixteen fill one pass of the widest vector code.
+    static constexpr std::size_t blocksPerRefill = 16;
 
     void refill() {
         chaCha20Blocks(key_, counter_, 0, buffer_.data(), blocksPerRefill);

@@ -84,6 +84,26 @@ TEST(FairRandom, DrawsBelowWideBoundsFromTwoWords) {
     EXPECT_EQ(random.nextWord(), words[3]) << "a draw below 1 takes a word too";
 }
 
+// Many draws at once are the same draws, across refills of the stream and rejections, and
+// leave the stream where single draws would.
+TEST(FairRandom, ManyDrawsAtOnceAreTheSingleDraws) {
+    for (const std::uint64_t bound :
+         {std::uint64_t{1}, std::uint64_t{101}, std::uint64_t{0x80000001}, std::uint64_t{1} << 32,
+          (std::uint64_t{1} << 32) + 1}) {
+        FairRandom single(FairRandom::keyFromSeed(3));
+        FairRandom many(FairRandom::keyFromSeed(3));
+        std::vector<std::uint64_t> expected(1000);
+        for (std::uint64_t& value : expected) {
+            value = single.draw(bound);
+        }
+        std::vector<std::uint64_t> drawn(1000);
+        many.drawMany(bound, drawn.data(), 1);
+        many.drawMany(bound, drawn.data() + 1, 999);
+        EXPECT_EQ(drawn, expected) << "bound " << bound;
+        EXPECT_EQ(many.nextWord(), single.nextWord()) << "bound " << bound;
+    }
+}
+
 // How far from fair the draws below 20,000 are: the z-score of how many fall below 12,768,
 // the values that 32768 % 20000 favours in a 15-bit generator taken modulo the bound.
 double lowValuesZ(const std::function<std::uint64_t()>& draw) {

@@ -32,6 +32,7 @@ class CellTexts {
             for (std::uint64_t offset = 0; offset < span; ++offset) {
                 lengths_[offset] =
                     static_cast<unsigned char>(format(offset, &texts_[offset * cellWidth]));
+                narrow_ = narrow_ && lengths_[offset] <= 16;
             }
         }
     }
@@ -42,7 +43,12 @@ class CellTexts {
         if (lengths_.empty()) {
             return format(offset, out);
         }
-        std::memcpy(out, &texts_[offset * cellWidth], cellWidth);
+        // Most tables' texts fit in 16 bytes, and a copy of 16 is one instruction.
+        if (narrow_) {
+            std::memcpy(out, &texts_[offset * cellWidth], 16);
+        } else {
+            std::memcpy(out, &texts_[offset * cellWidth], cellWidth);
+        }
         return lengths_[offset];
     }
 
@@ -58,21 +64,25 @@ class CellTexts {
     std::int64_t minimum_;
     std::vector<char> texts_;
     std::vector<unsigned char> lengths_;
+    bool narrow_ = true;  // whether every prepared text has at most 16 bytes
 };
 
-// Prints rows lines of columns cells, each the value minimum + drawOffset() and a space
-// (but the last of a line when spaceAtLineEnd is false), drawn in printing order. span is
-// as for CellTexts.
-template <typename DrawOffset>
+// Prints rows lines of columns cells, each the value minimum + an offset and a space (but
+// the last of a line when spaceAtLineEnd is false), in printing order; drawOffsets(offsets,
+// count) draws the offsets of count cells at a time. span is as for CellTexts.
+template <typename DrawOffsets>
 void printCells(Console& console, std::int64_t minimum, std::uint64_t span, std::int32_t columns,
-                std::int32_t rows, bool spaceAtLineEnd, DrawOffset drawOffset) {
+                std::int32_t rows, bool spaceAtLineEnd, DrawOffsets drawOffsets) {
     const CellTexts cells(minimum, span, std::uint64_t(rows) * std::uint64_t(columns));
     std::vector<char> batch(cellsPerBatch * cellWidth);
+    std::vector<std::uint64_t> offsets(cellsPerBatch);
     for (std::int32_t row = 0; row < rows; ++row) {
         for (std::int64_t left = columns; left > 0; left -= cellsPerBatch) {
             char* end = batch.data();
-            for (std::int64_t cell = std::min(left, cellsPerBatch); cell > 0; --cell) {
-                end += cells.write(drawOffset(), end);
+            const auto count = static_cast<std::size_t>(std::min(left, cellsPerBatch));
+            drawOffsets(offsets.data(), count);
+            for (std::size_t cell = 0; cell < count; ++cell) {
+                end += cells.write(offsets[cell], end);
             }
             if (!spaceAtLineEnd && left <= cellsPerBatch) {
                 --end;
@@ -116,7 +126,12 @@ void runNumberTable(ToolContext& context) {
     // In 64 bits, so that the widest bounds span 2^32 values without overflow.
     const auto span = static_cast<std::uint64_t>(std::int64_t{maximum} - minimum + 1);
     const RepeatedDraw draw(span);
-    printCells(console, minimum, span, columns, rows, true, [&] { return draw(random); });
+    printCells(console, minimum, span, columns, rows, true,
+               [&](std::uint64_t* offsets, std::size_t count) {
+                   for (std::size_t cell = 0; cell < count; ++cell) {
+                       offsets[cell] = draw(random);
+                   }
+               });
     console.printText("\n");
 }
 
@@ -136,9 +151,15 @@ void runNumberTableCommand(CommandContext& context, const CommandArguments& argu
     FairRandom& random = context.random;
     if (top == UINT64_MAX) {
         printCells(context.console, minimum, 0, columns, rows, false,
-                   [&random] { return random.nextWide(); });
+                   [&random](std::uint64_t* offsets, std::size_t count) {
+                       for (std::size_t cell = 0; cell < count; ++cell) {
+                           offsets[cell] = random.nextWide();
+                       }
+                   });
     } else {
         printCells(context.console, minimum, top + 1, columns, rows, false,
-                   [&random, top] { return random.draw(top + 1); });
+                   [&random, top](std::uint64_t* offsets, std::size_t count) {
+                       random.drawMany(top + 1, offsets, count);
+                   });
     }
 }
