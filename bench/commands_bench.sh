@@ -77,7 +77,6 @@ awk -v v="$coin_ms" -v s="$shuf_ms" 'BEGIN {
 }'
 
 # vql state against a trivial C program that prints one line, pair by pair.
-cc -O2 -o startup_timer "$here/startup_timer.c"
 printf '#include <stdio.h>\nint main(void) { puts("one line"); return 0; }\n' >trivial.c
 cc -O2 -o trivial trivial.c
 for ((i = 0; i < pairs + 2; i++)); do

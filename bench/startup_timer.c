@@ -6,6 +6,7 @@
 //   startup_timer --stdin FILE command [args...]
 //       microseconds from just before the start until the command has ended, with FILE as
 //       its standard input and its standard output into /dev/null.
+// The command is looked for in PATH when its name has no slash.
 //
 // Prints the figure on one line; exits with 1 when the command failed or TEXT never came.
 #define _GNU_SOURCE
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
 
     const double start = nowMicroseconds();
     pid_t child;
-    if (posix_spawn(&child, argv[3], &actions, NULL, &argv[3], environ) != 0) {
+    if (posix_spawnp(&child, argv[3], &actions, NULL, &argv[3], environ) != 0) {
         return 1;
     }
     double end = 0;
