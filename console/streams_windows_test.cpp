@@ -70,6 +70,26 @@ TEST(HandleInput, OnAConsoleCtrlZEndsTheInput) {
     }
 }
 
+// A closed pipe is the end of the input; a handle that cannot be read is a read error, in
+// the system's words, never an end.
+TEST(HandleInput, AnUnreadableHandleIsAReadError) {
+    Pipe pipe;
+    pipe.closeWriting();
+    HandleInput ended(pipe.reading, false);
+    char byte = 0;
+    EXPECT_EQ(ended.read(&byte, 1), 0);
+
+    Pipe other;
+    // The writing end of a pipe cannot be read.
+    HandleInput input(other.writing, false);
+    try {
+        input.read(&byte, 1);
+        FAIL() << "no error";
+    } catch (const InputError& error) {
+        EXPECT_GT(std::string(error.what()).size(), 3u);
+    }
+}
+
 // Ready means a read returns at once; when that cannot be told, the answer is no, so the
 // prompts go out before a read that may wait.
 TEST(HandleInput, ReadyOnlyWhenAReadCannotWait) {
@@ -132,8 +152,15 @@ TEST(HandleOutput, AFailedWriteSaysWhy) {
         output.write("x", 1);
         FAIL() << "no error";
     } catch (const OutputError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("cannot write to standard output: ", 0), 0u)
-            << error.what();
+        // The system's words, without the full stop and line end FormatMessage puts after
+        // them: the line is one sentence, as strerror's words make it on Linux.
+        const std::string what = error.what();
+        const std::string prefix = "cannot write to standard output: ";
+        EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
+        EXPECT_GT(what.size(), prefix.size() + 3) << what;
+        EXPECT_NE(what.back(), '.') << what;
+        EXPECT_NE(what.back(), '\n') << what;
+        EXPECT_NE(what.back(), ' ') << what;
     }
 }
 
