@@ -218,7 +218,9 @@ __attribute__((target("avx2"))) void eightBlocksAvx2(const ChaCha20Key& key, std
 #define VQL_CHACHA20_AVX512 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 __attribute__((target("avx512f"))) inline void quarterRound512(__m512i& a, __m512i& b, __m512i& c,
                                                                __m512i& d) {

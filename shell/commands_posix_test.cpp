@@ -147,6 +147,15 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
     }
 }
 
+// A complaint is one line of a terminal, however long the argument it names.
+TEST(Commands, AComplaintAboutAHugeArgumentIsCut) {
+    const std::string huge(100'000, 'a');
+    const VqlRun run = runVql("", withArguments({huge}));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "vql: unknown command '" + huge.substr(0, 3000 - 17) +
+                           "...\nTry 'vql --help' for more information.\n");
+}
+
 // Input that cannot be read is an error, never the end of a shorter list: no pick from the
 // part that was read, one line in the system's words, status 1.
 TEST(Commands, ReadErrorsAreErrors) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -25,13 +27,17 @@ constexpr std::chrono::milliseconds songClosingBound{200};
 constexpr std::chrono::milliseconds songStartDelay{50};
 
 // The one way vql tells why it did not succeed: "vql: " and the complaint on standard error,
-// for a usage error the pointer to --help after it; returns the status to exit with.
+// for a usage error the pointer to --help after it; returns the status to exit with. A
+// complaint is one line of a terminal: one that would run past a few thousand characters (an
+// argument pasted by mistake, say) ends in "..." there.
 int complain(const std::string& complaint, int status) {
-    std::string text = "vql: " + complaint + "\n";
-    if (status == exitUsage) {
-        text += tryHelpText();
-    }
-    writeStandardErrorDirectly(text);
+    char text[4096];
+    const std::string_view hint = status == exitUsage ? tryHelpText() : std::string_view();
+    const int length = std::snprintf(text, sizeof text, "vql: %.3000s%s\n%.*s", complaint.c_str(),
+                                     complaint.size() > 3000 ? "..." : "",
+                                     static_cast<int>(hint.size()), hint.data());
+    writeStandardErrorDirectly(std::string_view(
+        text, std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof text - 1)));
     return status;
 }
 
