@@ -86,9 +86,10 @@ void runDirectionPickerCommand(CommandContext& context, const CommandArguments& 
 void runMagic8BallCommand(CommandContext& context, const CommandArguments& arguments);
 // [ENTRY...]: one of the entries, or with none one of the non-empty lines of the console's
 // input (a carriage return before a line end is not part of the line); --count picks that
-// many different ones (by position, all of them when there are fewer), --repeat with
-// replacement. The first pick is the list picker's one draw. Nothing to pick from throws
-// CommandError with status 1.
+// many different ones (by position, all of them when there are fewer) as a sample kept
+// while the entries are read, so memory follows --count, printed in random order; --repeat
+// keeps every entry and picks with replacement. Nothing to pick from throws CommandError
+// with exitFailure; a failed read throws InputError before anything is printed.
 void runListPickerCommand(CommandContext& context, const CommandArguments& arguments);
 // No operands: one of the fifty states, without trailing spaces; --count of them.
 void runStatePickerCommand(CommandContext& context, const CommandArguments& arguments);
