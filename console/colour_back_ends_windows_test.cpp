@@ -325,13 +325,16 @@ TEST(VqlInAWindowsConsole, ColoursKeepTheBackgroundAndEveryEndPutsBackTheStart) 
                 EXPECT_EQ(status, 0);
                 break;
             case End::CtrlC:
-                // The event goes to every process on the console; this test lets it pass.
-                // (Wine's console makes no Ctrl-Break of a key, and GenerateConsoleCtrlEvent
-                // reaches no other process there; vql takes both events the same way.)
+                // The event goes to every process on the console; this test lets it pass,
+                // and for good: the system delivers it to each process on a thread of its
+                // own, so it can reach this one after vql has ended, and a handler taken
+                // away by then would leave the default one, which ends the test process
+                // without a word (about one run in twelve under wine). (Wine's console makes
+                // no Ctrl-Break of a key, and GenerateConsoleCtrlEvent reaches no other
+                // process there; vql takes both events the same way.)
                 SetConsoleCtrlHandler(letControlEventPass, TRUE);
                 console.pressCtrlC();
                 status = console.waitForExit();
-                SetConsoleCtrlHandler(letControlEventPass, FALSE);
                 EXPECT_EQ(status, STATUS_CONTROL_C_EXIT);
                 break;
         }
