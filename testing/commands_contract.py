@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Checks shell/testdata/commands.txt against the commands' random contract as the manual
+states it (RANDOMNESS in doc/vql.1.in), computed here from that text alone: the ChaCha20
+keystream of RFC 8439, the key from --seed, draws by Lemire's method, and what each command
+draws. A recorded output that this does not give is a broken promise to users, however it was
+recorded.
+
+Usage: commands_contract.py COMMANDS.TXT
+"""
+import re
+import struct
+import sys
+
+MASK = 0xFFFFFFFF
+
+
+def rotate(value, bits):
+    return ((value << bits) & MASK) | (value >> (32 - bits))
+
+
+def quarter_round(x, a, b, c, d):
+    x[a] = (x[a] + x[b]) & MASK
+    x[d] = rotate(x[d] ^ x[a], 16)
+    x[c] = (x[c] + x[d]) & MASK
+    x[b] = rotate(x[b] ^ x[c], 12)
+    x[a] = (x[a] + x[b]) & MASK
+    x[d] = rotate(x[d] ^ x[a], 8)
+    x[c] = (x[c] + x[d]) & MASK
+    x[b] = rotate(x[b] ^ x[c], 7)
+
+
+def block(key, counter):
+    """One keystream block: 16 words. The nonce is zero; the counter fills words 12 and 13."""
+    state = [0x61707865, 0x3320646E, 0x79622D32, 0x6B206574]
+    state += list(struct.unpack("<8I", key)) + [counter & MASK, counter >> 32, 0, 0]
+    x = state[:]
+    for _ in range(10):
+        quarter_round(x, 0, 4, 8, 12)
+        quarter_round(x, 1, 5, 9, 13)
+        quarter_round(x, 2, 6, 10, 14)
+        quarter_round(x, 3, 7, 11, 15)
+        quarter_round(x, 0, 5, 10, 15)
+        quarter_round(x, 1, 6, 11, 12)
+        quarter_round(x, 2, 7, 8, 13)
+        quarter_round(x, 3, 4, 9, 14)
+    return [(x[i] + state[i]) & MASK for i in range(16)]
+
+
+class Source:
+    def __init__(self, seed):
+        self.key = struct.pack("<Q", seed) + bytes(24)
+        self.counter = 0
+        self.words = []
+
+    def word(self):
+        if not self.words:
+            self.words = block(self.key, self.counter)
+            self.counter += 1
+        return self.words.pop(0)
+
+    def wide(self):
+        low = self.word()
+        return low | (self.word() << 32)
+
+    def draw(self, n):
+        if n <= 1 << 32:
+            while True:
+                m = self.word() * n
+                if m % (1 << 32) >= ((1 << 32) - n) % n:
+                    return m >> 32
+        if n == 1 << 64:
+            return self.wide()
+        while True:
+            m = self.wide() * n
+            if m % (1 << 64) >= ((1 << 64) - n) % n:
+                return m >> 64
+
+
+RELATIVE = ["Forward", "Backward", "Left", "Right", "Up", "Down"]
+COMPASS = ["North", "East", "South", "West"]
+COMPASS8 = ["North", "North-East", "East", "South-East", "South", "South-West", "West",
+            "North-West"]
+ANSWERS = ["No", "Yes", "Perhaps", "Doubtful", "Ask again later", "Maybe if you are lucky",
+           "You bet your pants it is so!", "No, and you are horrible for asking that",
+           "Shut up, stop asking me dumb questions."]
+STATES = ["Alabama", "Montana", "Alaska", "Nebraska", "Arizona", "Nevada", "Arkansas",
+          "New Hampshire", "California", "New Jersey", "Colorado", "New Mexico", "Connecticut",
+          "New York", "Delaware", "North Carolina", "Florida", "North Dakota", "Georgia", "Ohio",
+          "Hawaii", "Oklahoma", "Idaho", "Oregon", "Illinois", "Pennsylvania", "Indiana",
+          "Rhode Island", "Iowa", "South Carolina", "Kansas", "South Dakota", "Kentucky",
+          "Tennessee", "Louisiana", "Texas", "Maine", "Utah", "Maryland", "Vermont",
+          "Massachusetts", "Virginia", "Michigan", "Washington", "Minnesota", "West Virginia",
+          "Mississippi", "Wisconsin", "Missouri", "Wyoming"]
+
+
+def lines_of(text):
+    lines = []
+    for line in text.split("\n"):
+        if line.endswith("\r"):
+            line = line[:-1]
+        if line:
+            lines.append(line)
+    return lines
+
+
+def run(arguments, text):
+    """What the command line asks for, by the contract: the lines it prints; None for a
+    command whose draws this check does not know yet."""
+    seed, count, repeat, separate, operands, ended = None, None, False, False, [], False
+    words = iter(arguments)
+    for word in words:
+        if ended or not word.startswith("-") or word == "-" or word[1].isdigit():
+            operands.append(word)
+        elif word == "--":
+            ended = True
+        elif word.startswith("--seed"):
+            seed = int(word.split("=", 1)[1] if "=" in word else next(words))
+        elif word.startswith("--count"):
+            count = int(word.split("=", 1)[1] if "=" in word else next(words))
+        elif word.startswith("-n"):
+            count = int(word[2:] or next(words))
+        elif word in ("-r", "--repeat"):
+            repeat = True
+        elif word in ("-s", "--separate"):
+            separate = True
+        else:
+            raise ValueError("an option this check does not know: " + word)
+    if seed is None:
+        raise ValueError("a case without --seed")
+    command, operands = operands[0], operands[1:]
+    source, out = Source(seed), []
+    times = 1 if count is None else count
+    if command == "coin":
+        flips = int(operands[0]) if operands else 1
+        results = ["Heads" if source.draw(2) == 0 else "Tails" for _ in range(flips)]
+        heads = results.count("Heads")
+        out = results + ["You got %d heads" % heads, "You got %d tails" % (flips - heads)]
+    elif command == "number":
+        lower, upper = int(operands[0]), int(operands[1])
+        out = [str(lower + source.draw(upper - lower)) for _ in range(times)]
+    elif command == "table":
+        minimum, maximum, columns, rows = (int(operand) for operand in operands)
+        out = [" ".join(str(minimum + source.draw(maximum - minimum + 1)) for _ in range(columns))
+               for _ in range(rows)]
+    elif command == "direction":
+        names = {"relative": RELATIVE, "compass": COMPASS, "compass8": COMPASS8}
+        chosen = names[operands[0] if operands else "relative"]
+        out = [chosen[source.draw(len(chosen))] for _ in range(times)]
+    elif command == "8ball":
+        out = [ANSWERS[source.draw(len(ANSWERS))] for _ in range(times)]
+    elif command == "state":
+        out = [STATES[source.draw(len(STATES))] for _ in range(times)]
+    elif command == "roll":
+        for dice in operands or ["d6"]:
+            number, sides, modifier = re.fullmatch(r"(\d*)d(\d+)([+-]\d+)?", dice).groups()
+            for _ in range(times):
+                faces = [1 + source.draw(int(sides)) for _ in range(int(number or 1))]
+                total = sum(faces) + int(modifier or 0)
+                if separate:
+                    out.append("%s: %s = %d" % (dice, " ".join(map(str, faces)), total))
+                else:
+                    out.append(str(total))
+    elif command == "pick":
+        entries = operands if operands else lines_of(text)
+        if repeat:
+            out = [entries[source.draw(len(entries))] for _ in range(times)]
+        elif times > 0:
+            slots = []
+            for index, entry in enumerate(entries):
+                if index < times:
+                    slots.append(entry)
+                else:
+                    slot = source.draw(index + 1)
+                    if slot < times:
+                        slots[slot] = entry
+            for index in range(len(slots)):
+                other = index + source.draw(len(slots) - index)
+                slots[index], slots[other] = slots[other], slots[index]
+                out.append(slots[index])
+    else:
+        return None
+    return "".join(line + "\n" for line in out)
+
+
+def unescaped(text):
+    return text.replace("\\n", "\n").replace("\\r", "\r")
+
+
+def check(path):
+    """Every case of the file against the contract; returns the exit status."""
+    cases = []
+    for line in open(path, encoding="utf-8").read().split("\n"):
+        if line.startswith("$ vql"):
+            cases.append({"line": line, "arguments": line[5:].split(), "input": "", "output": []})
+        elif line.startswith("# ") or not cases:
+            continue
+        elif line.startswith("< "):
+            cases[-1]["input"] += unescaped(line[2:])
+        else:
+            cases[-1]["output"].append(line)
+    failures = 0
+    unknown = 0
+    for case in cases:
+        recorded = "".join(line + "\n" for line in case["output"])
+        # The file ends with a line end, which splitting leaves as an empty last line.
+        if case is cases[-1] and recorded.endswith("\n\n"):
+            recorded = recorded[:-1]
+        expected = run(case["arguments"], case["input"])
+        if expected is None:
+            unknown += 1
+            print("SKIP %s: a command whose draws this check does not know" % case["line"])
+        elif recorded != expected:
+            failures += 1
+            print("FAIL %s\n  recorded: %r\n  contract: %r" % (case["line"], recorded[:300], expected[:300]))
+    print("%d passed, %d failed, %d skipped" % (len(cases) - failures - unknown, failures, unknown))
+    return 1 if failures or not cases else 0
+
+
+if __name__ == "__main__":
+    sys.exit(check(sys.argv[1]))
