@@ -265,7 +265,13 @@ TEST(Commands, PickFromTenMillionLines) {
     EXPECT_EQ(one.exitCode, 0);
     EXPECT_EQ(one.out, expected);
 
-    const VqlRun many = runVql(input, withArguments({"--seed", "99", "pick", "-n", "1000"}));
+    // The sample's memory follows --count, not the input: 140 MB of lines go through in far
+    // less address space than they fill.
+    VqlOptions sampling = withArguments({"--seed", "99", "pick", "-n", "1000"});
+#ifndef VQL_SANITIZED
+    sampling.addressSpaceLimit = std::size_t{64} << 20;
+#endif
+    const VqlRun many = runVql(input, sampling);
     EXPECT_EQ(many.exitCode, 0);
     std::istringstream picked(many.out);
     std::set<std::uint64_t> seen;
