@@ -56,7 +56,7 @@ class FairRandom {
             std::uint64_t product = std::uint64_t{nextWord()} * bound;
             // The threshold is below bound, so most draws never need the division.
             if (static_cast<std::uint32_t>(product) < bound) {
-                const std::uint64_t threshold = ((std::uint64_t{1} << 32) - bound) % bound;
+                const std::uint64_t threshold = wordThreshold(bound);
                 while (static_cast<std::uint32_t>(product) < threshold) {
                     product = std::uint64_t{nextWord()} * bound;
                 }
@@ -73,31 +73,31 @@ class FairRandom {
         return product.high;
     }
 
-    // count draws below bound (at least 1) into out, each exactly what draw(bound) gives, in
-    // order; for the long runs of one bound that a table draws.
-    void drawMany(std::uint64_t bound, std::uint64_t* out, std::size_t count) {
-        if (bound > std::uint64_t{1} << 32) {
+    // count draws from 0 to top into out, each exactly what drawUpTo(top) gives, in order;
+    // for the long runs of one range that a table draws.
+    void drawManyUpTo(std::uint64_t top, std::uint64_t* out, std::size_t count) {
+        if (top >= std::uint64_t{1} << 32) {
             for (std::size_t at = 0; at < count; ++at) {
-                out[at] = draw(bound);
+                out[at] = drawUpTo(top);
             }
             return;
         }
-        const std::uint64_t threshold = ((std::uint64_t{1} << 32) - bound) % bound;
+        const std::uint64_t bound = top + 1;
+        const std::uint64_t threshold = wordThreshold(bound);
         std::size_t filled = 0;
         while (filled < count) {
             if (next_ == buffer_.size()) {
                 refill();
             }
-            // As many words as are left in the buffer, taken straight from it; a rejected
-            // word gives no draw, and the next word is the same draw's next try.
+            // At most as many words as draws are left, taken straight from the buffer; a
+            // rejected word gives no draw, and the next word is the same draw's next try.
             const std::size_t words = std::min(buffer_.size() - next_, count - filled);
-            std::size_t taken = 0;
-            for (; taken < words && filled < count; ++taken) {
+            for (std::size_t taken = 0; taken < words; ++taken) {
                 const std::uint64_t product = std::uint64_t{buffer_[next_ + taken]} * bound;
                 out[filled] = product >> 32;
                 filled += static_cast<std::uint32_t>(product) >= threshold ? 1 : 0;
             }
-            next_ += taken;
+            next_ += words;
         }
     }
 
@@ -110,6 +110,11 @@ class FairRandom {
   private:
     // Blocks computed at a time: sixteen fill one pass of the widest vector code.
     static constexpr std::size_t blocksPerRefill = 16;
+
+    // Below this, the low half of a word times bound (at most 2^32) is drawn again.
+    static std::uint64_t wordThreshold(std::uint64_t bound) {
+        return ((std::uint64_t{1} << 32) - bound) % bound;
+    }
 
     void refill() {
         chaCha20Blocks(key_, counter_, 0, buffer_.data(), blocksPerRefill);

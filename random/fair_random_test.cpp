@@ -97,8 +97,8 @@ TEST(FairRandom, ManyDrawsAtOnceAreTheSingleDraws) {
             value = single.draw(bound);
         }
         std::vector<std::uint64_t> drawn(1000);
-        many.drawMany(bound, drawn.data(), 1);
-        many.drawMany(bound, drawn.data() + 1, 999);
+        many.drawManyUpTo(bound - 1, drawn.data(), 1);
+        many.drawManyUpTo(bound - 1, drawn.data() + 1, 999);
         EXPECT_EQ(drawn, expected) << "bound " << bound;
         EXPECT_EQ(many.nextWord(), single.nextWord()) << "bound " << bound;
     }

@@ -1,8 +1,10 @@
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "tools/command_arguments.h"
 #include "tools/tools.h"
@@ -21,51 +23,48 @@ struct Dice {
     std::int64_t modifier = 0;
 };
 
-// Takes the decimal digits at the start of text, which must be there, as a number up to
-// most; empty when they are missing or the number is larger.
-std::optional<std::uint64_t> takeNumber(std::string_view& text, std::uint64_t most) {
+// text as decimal digits alone, a number up to most; empty for anything else.
+std::optional<std::uint64_t> digits(std::string_view text, std::uint64_t most) {
     std::uint64_t value = 0;
-    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || value > most) {
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value > most) {
         return std::nullopt;
     }
-    text.remove_prefix(static_cast<std::size_t>(stop - text.data()));
     return value;
 }
 
 // The dice text names, or "invalid dice 'TEXT'".
 Dice readDice(std::string_view text) {
-    const CommandError invalid("invalid dice '" + std::string(text) + "'");
+    const auto invalid = [text] {
+        return CommandError("invalid dice '" + std::string(text) + "'");
+    };
+    const std::size_t d = text.find('d');
+    if (d == std::string_view::npos) {
+        throw invalid();
+    }
     Dice dice;
-    std::string_view rest = text;
-    if (!rest.empty() && rest.front() != 'd') {
-        const auto count = takeNumber(rest, mostDice);
+    if (d > 0) {
+        const auto count = digits(text.substr(0, d), mostDice);
         if (!count || *count == 0) {
-            throw invalid;
+            throw invalid();
         }
         dice.count = *count;
     }
-    if (!rest.starts_with('d') || (rest.remove_prefix(1), rest.empty()) || rest.front() == '+' ||
-        rest.front() == '-') {
-        throw invalid;
-    }
-    const auto sides = takeNumber(rest, mostSides);
+    const std::string_view rest = text.substr(d + 1);
+    const std::size_t sign = rest.find_first_of("+-");
+    const auto sides = digits(rest.substr(0, sign), mostSides);
     if (!sides || *sides == 0) {
-        throw invalid;
+        throw invalid();
     }
     dice.sides = *sides;
-    if (!rest.empty()) {
-        const bool negative = rest.front() == '-';
-        if ((rest.front() != '+' && !negative) || (rest.remove_prefix(1), rest.empty()) ||
-            rest.front() == '+' || rest.front() == '-') {
-            throw invalid;
+    if (sign != std::string_view::npos) {
+        const auto modifier = digits(rest.substr(sign + 1), largestModifier);
+        if (!modifier) {
+            throw invalid();
         }
-        const auto modifier = takeNumber(rest, largestModifier);
-        if (!modifier || !rest.empty()) {
-            throw invalid;
-        }
-        dice.modifier =
-            negative ? -static_cast<std::int64_t>(*modifier) : static_cast<std::int64_t>(*modifier);
+        dice.modifier = rest[sign] == '-' ? -static_cast<std::int64_t>(*modifier)
+                                          : static_cast<std::int64_t>(*modifier);
     }
     return dice;
 }

@@ -144,22 +144,11 @@ void runNumberTableCommand(CommandContext& context, const CommandArguments& argu
     }
     const std::int32_t columns = countOperand(arguments.operands[2], "COLUMNS");
     const std::int32_t rows = countOperand(arguments.operands[3], "ROWS");
-    // MAX - MIN + 1 values; from the least 64-bit number to the greatest that is 2^64, a
-    // span of 0 here, where every 64-bit value is a cell.
+    // MAX - MIN + 1 values, wrapping to 0 (CellTexts' 2^64) for the whole 64-bit range.
     const std::uint64_t top =
         static_cast<std::uint64_t>(maximum) - static_cast<std::uint64_t>(minimum);
-    FairRandom& random = context.random;
-    if (top == UINT64_MAX) {
-        printCells(context.console, minimum, 0, columns, rows, false,
-                   [&random](std::uint64_t* offsets, std::size_t count) {
-                       for (std::size_t cell = 0; cell < count; ++cell) {
-                           offsets[cell] = random.nextWide();
-                       }
-                   });
-    } else {
-        printCells(context.console, minimum, top + 1, columns, rows, false,
-                   [&random, top](std::uint64_t* offsets, std::size_t count) {
-                       random.drawMany(top + 1, offsets, count);
-                   });
-    }
+    printCells(context.console, minimum, top + 1, columns, rows, false,
+               [&context, top](std::uint64_t* offsets, std::size_t count) {
+                   context.random.drawManyUpTo(top, offsets, count);
+               });
 }
