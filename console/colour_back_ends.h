@@ -63,3 +63,8 @@ constexpr std::uint16_t consoleForegroundBits = 0x000F;
 // The colours standard output gets, for the life of the process: null when it is not a
 // terminal or console, or when NO_COLOR is set and not empty (or TERM is "dumb").
 ColourBackEnd* standardOutputColours();
+
+// Whether standard output is a terminal or console that shows UTF-8: on POSIX systems a
+// terminal whose locale is UTF-8 (terminal::localeIsUtf8), on Windows a console whose output
+// code page is UTF-8 (65001).
+bool standardOutputIsUtf8Terminal();

@@ -16,3 +16,9 @@ ColourBackEnd* standardOutputColours() {
     return wantsColour(STDOUT_FILENO, std::getenv("NO_COLOR"), std::getenv("TERM")) ? &colours
                                                                                     : nullptr;
 }
+
+bool standardOutputIsUtf8Terminal() {
+    return isatty(STDOUT_FILENO) == 1 &&
+           terminal::localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                  std::getenv("LANG"));
+}

@@ -28,3 +28,9 @@ ColourBackEnd* standardOutputColours() {
                           terminal::coloursAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
     return colours.get();
 }
+
+bool standardOutputIsUtf8Terminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 &&
+           GetConsoleOutputCP() == CP_UTF8;
+}

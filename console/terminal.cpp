@@ -1,6 +1,8 @@
 #include "console/terminal.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace terminal {
 
@@ -23,6 +25,20 @@ bool coloursAllowed(const char* noColor, const char* term) {
         return false;
     }
     return term == nullptr || std::strcmp(term, "dumb") != 0;
+}
+
+bool localeIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+    for (const char* name : {lcAll, lcCtype, lang}) {
+        if (name == nullptr || name[0] == '\0') {
+            continue;
+        }
+        std::string lower(name);
+        for (char& c : lower) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    }
+    return false;
 }
 
 }  // namespace terminal

@@ -24,4 +24,9 @@ std::string_view colourSequence(ConsoleColour colour);
 // null) is unset or empty and term (TERM, may be null) is not "dumb".
 bool coloursAllowed(const char* noColor, const char* term);
 
+// Whether the locale the variables name (each may be null) encodes characters in UTF-8: the
+// first of lcAll (LC_ALL), lcCtype (LC_CTYPE) and lang (LANG) that is set and not empty
+// decides, by naming UTF-8 or utf8 in any case.
+bool localeIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+
 }  // namespace terminal

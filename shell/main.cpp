@@ -54,7 +54,7 @@ void sendWhatIsPending(Console& console) {
 // that a script's runs differ however close together they start.
 void runCommand(Console& console, const CommandLine& commandLine) {
     FairRandom random(commandLine.seed ? FairRandom::keyFromSeed(*commandLine.seed) : systemKey());
-    CommandContext context{console, random};
+    CommandContext context{console, random, standardOutputIsUtf8Terminal()};
     commandLine.tool->oneShot(context, commandLine.arguments);
 }
 

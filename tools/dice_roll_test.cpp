@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,41 +20,47 @@ std::string rolled(std::vector<std::string> dice, std::optional<std::uint64_t> c
     return dialogue.text();
 }
 
-// Notation that is not rolldice's, or beyond what keeps a total exact, is refused before
-// anything is drawn.
-TEST(DiceRoll, RefusesWhatIsNotDice) {
-    for (const std::string text : {"3x6",
-                                   "d0",
-                                   "2d",
-                                   "d6+",
-                                   "d6-",
-                                   "0d6",
-                                   "1000001d6",
-                                   "d4294967297",
-                                   "+3d6",
-                                   "-3d6",
-                                   "d-6",
-                                   "d+6",
-                                   "d6+-1",
-                                   "d6++1",
-                                   "d6+1x",
-                                   "3d6 ",
-                                   " 3d6",
-                                   "d",
-                                   "",
-                                   "3",
-                                   "3D6",
-                                   "d6+1d6",
-                                   "d6+1000000000000000001",
-                                   "d6-1000000000000000001",
-                                   "99999999999999999999d6"}) {
+// Dice that are not dice, or beyond what keeps a total exact, are refused before anything is
+// drawn or printed, whichever operand they are.
+TEST(DiceRoll, RefusesWhatIsNotDiceBeforeRolling) {
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"3x6", ""},
+        {"2d", ""},
+        {"d6+", ""},
+        {"0d6", ": a group has 1 to 1000000 dice"},
+        {"1000001d6", ": a group has 1 to 1000000 dice"},
+        {"99999999999999999999d6", ": a group has 1 to 1000000 dice"},
+        {"d4294967297", ": dice have 1 to 4294967296 sides"},
+        {"+3d6", ""},
+        {"-3d6", ""},
+        {"d-6", " at '-6'"},
+        {"d6+-1", " at '-1'"},
+        {"3d6 ", " at ' '"},
+        {" 3d6", ""},
+        {"3", ""},
+        {"3D6", " at 'D6'"},
+        {"d6+1000000000000000001", ": numbers go up to 1000000000000000000"},
+        {"d6r<=6", ": it rerolls every face"},
+        {"d1!", ": it explodes on every face"},
+    };
+    for (const auto& test : cases) {
+        ScriptedDialogue dialogue("");
         try {
-            rolled({"d6", text});
-            ADD_FAILURE() << "'" << text << "' was rolled";
+            runDiceRollCommand(dialogue.command,
+                               CommandArguments{"roll", {"d6", test.text}, {}, false, false});
+            ADD_FAILURE() << "'" << test.text << "' was rolled";
         } catch (const CommandError& error) {
-            EXPECT_EQ(std::string(error.what()), "invalid dice '" + text + "'");
+            EXPECT_EQ(std::string(error.what()), "invalid dice '" + test.text + "'" + test.reason);
             EXPECT_EQ(error.status, exitUsage);
         }
+        dialogue.console.flush();
+        EXPECT_EQ(dialogue.text(), "") << test.text;
+        // Nothing was drawn: the stream starts where a fresh one does.
+        FairRandom fresh(FairRandom::keyFromSeed(0));
+        EXPECT_EQ(dialogue.fair.nextWord(), fresh.nextWord()) << test.text;
     }
 }
 
@@ -108,12 +115,109 @@ TEST(DiceRoll, CountsAndFacesFollowEachDiceInTurn) {
         EXPECT_EQ(faces, name == "3d6:" ? 3 : 2) << line;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"3d6:", "3d6:", "2d8+3:", "2d8+3:"}));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 4);
     // The faces are the draws that make the plain totals.
     std::istringstream plain(rolled({"3d6", "2d8+3"}, 2, false, 5));
     std::istringstream again(shown);
     for (std::string total, line; std::getline(plain, total) && std::getline(again, line);) {
         EXPECT_TRUE(line.ends_with(" = " + total)) << line;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Kx rolls K lines, each --count: the same lines as the expression alone K times as often;
+// --separate shows sums of groups with their signs and the dice as rolled.
+TEST(DiceRoll, RepeatsAndSeparateLinesFollowTheNotation) {
+    EXPECT_EQ(rolled({"3x2d6"}, 2, false, 9), rolled({"2d6"}, 6, false, 9));
+    EXPECT_EQ(rolled({"3x2d6"}, 1, true, 9).substr(0, 6), "3x2d6:");
+    const std::string sum = rolled({"2d6+1d4-d8+3"}, {}, true, 4);
+    EXPECT_TRUE(sum.starts_with("2d6+1d4-d8+3: ")) << sum;
+    int faces = 0;
+    std::istringstream words(sum.substr(sum.find(':') + 1));
+    std::vector<std::string> signs;
+    int total = 3, sign = 1;
+    for (std::string word; words >> word && word != "=";) {
+        if (word == "+" || word == "-") {
+            signs.push_back(word);
+            sign = word == "+" ? 1 : -1;
+        } else {
+            total += sign * std::stoi(word);
+            ++faces;
+        }
+    }
+    int printed = 0;
+    words >> printed;
+    EXPECT_EQ(faces, 4) << sum;
+    EXPECT_EQ(signs, (std::vector<std::string>{"+", "-"})) << sum;
+    EXPECT_EQ(printed, total) << sum;
+    // Kept dice are the same draws as all dice; the dropped ones are in parentheses.
+    const std::string all = rolled({"4d6"}, 20, true, 2);
+    const std::string kept = rolled({"4d6kh3"}, 20, true, 2);
+    std::istringstream allLines(all), keptLines(kept);
+    for (std::string allLine, keptLine;
+         std::getline(allLines, allLine) && std::getline(keptLines, keptLine);) {
+        std::string bare = keptLine.substr(keptLine.find(':'));
+        const std::size_t open = bare.find('(');
+        ASSERT_NE(open, std::string::npos) << keptLine;
+        EXPECT_EQ(bare.find('(', open + 1), std::string::npos) << keptLine;
+        bare.erase(bare.find(')'), 1).erase(open, 1);
+        EXPECT_EQ(allLine.substr(allLine.find(':'), allLine.find('=') - allLine.find(':')),
+                  bare.substr(0, bare.find('=')));
+    }
+}
+
+// --odds prints each DICE's table, one blank line between them, and draws nothing; bars are
+// block characters only on a UTF-8 terminal.
+TEST(DiceRoll, OddsPrintTablesWithoutDrawing) {
+    ScriptedDialogue dialogue("");
+    runDiceRollCommand(dialogue.command,
+                       CommandArguments{"roll", {"2d6", "d4kh1-1"}, {}, false, false}, true);
+    EXPECT_EQ(dialogue.text(),
+              "2d6:\n"
+              " 2   2.7778% #######\n"
+              " 3   5.5556% #############\n"
+              " 4   8.3333% ####################\n"
+              " 5  11.1111% ###########################\n"
+              " 6  13.8889% #################################\n"
+              " 7  16.6667% ########################################\n"
+              " 8  13.8889% #################################\n"
+              " 9  11.1111% ###########################\n"
+              "10   8.3333% ####################\n"
+              "11   5.5556% #############\n"
+              "12   2.7778% #######\n"
+              "mean 7.0000, standard deviation 2.4152, least 2, greatest 12\n"
+              "\n"
+              "d4kh1-1:\n"
+              "0  25.0000% ########################################\n"
+              "1  25.0000% ########################################\n"
+              "2  25.0000% ########################################\n"
+              "3  25.0000% ########################################\n"
+              "mean 1.5000, standard deviation 1.1180, least 0, greatest 3\n");
+    FairRandom fresh(FairRandom::keyFromSeed(0));
+    EXPECT_EQ(dialogue.fair.nextWord(), fresh.nextWord());
+
+    ScriptedDialogue terminal("");
+    terminal.command.utf8Terminal = true;
+    runDiceRollCommand(terminal.command, CommandArguments{"roll", {"3dF"}, {}, false, false}, true);
+    // Of 40 columns for 7 in 27, 1 in 27 is 45.7 eighths, 3 are 137.1, 6 are 274.3.
+    const auto blocks = [](int full, std::string partial) {
+        std::string bar;
+        for (int column = 0; column < full; ++column) {
+            bar += "\u2588";
+        }
+        return bar + partial + "\n";
+    };
+    EXPECT_EQ(terminal.text(),
+              "3dF:\n"
+              "-3   3.7037% " +
+                  blocks(5, "\u258a") + "-2  11.1111% " + blocks(17, "\u258f") + "-1  22.2222% " +
+                  blocks(34, "\u258e") + " 0  25.9259% " + blocks(40, "") + " 1  22.2222% " +
+                  blocks(34, "\u258e") + " 2  11.1111% " + blocks(17, "\u258f") + " 3   3.7037% " +
+                  blocks(5, "\u258a") +
+                  "mean 0.0000, standard deviation 1.4142, least -3, greatest 3\n");
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ void runStatePicker(ToolContext& context);
 struct CommandContext {
     Console& console;
     FairRandom& random;
+    // Whether standard output is a terminal that shows UTF-8 (block characters, say).
+    bool utf8Terminal = false;
 };
 
 // What a one-shot command is asked for on the command line.
@@ -93,8 +95,11 @@ void runMagic8BallCommand(CommandContext& context, const CommandArguments& argum
 void runListPickerCommand(CommandContext& context, const CommandArguments& arguments);
 // No operands: one of the fifty states, without trailing spaces; --count of them.
 void runStatePickerCommand(CommandContext& context, const CommandArguments& arguments);
-// [DICE...], each [N]dS[+M|-M] as rolldice takes them (N from 1 to 1,000,000, S from 1 to
-// 2^32, |M| up to 10^18; "d6" when none is given): for each DICE in turn, --count lines of
-// the total of N dice of S sides, each 1 + a draw below S, plus M; with --separate the line
-// is "DICE: FACE... = TOTAL". Other text is refused as "invalid dice 'TEXT'".
+// [DICE...], each read by readDiceExpression ("d6" when none is given): for each DICE in
+// turn, --count times its Kx repeats, a line with the total as rollDice draws it; with
+// --separate the line is "DICE: DIE... = TOTAL", each die as drawn ("6!" exploded, "1r"
+// rolled again, "14!!" compounded, "(2)" dropped), groups after the first after " +" or " -".
 void runDiceRollCommand(CommandContext& context, const CommandArguments& arguments);
+// As above; with odds, the table of each DICE's odds (oddsTable) instead, one blank line
+// between them, drawing nothing.
+void runDiceRollCommand(CommandContext& context, const CommandArguments& arguments, bool odds);
