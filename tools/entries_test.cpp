@@ -12,7 +12,9 @@ namespace {
 // The entries handed over for these operands and this input, in order.
 std::vector<std::string> entriesOf(std::vector<std::string> operands, const std::string& input) {
     ScriptedConsole scripted(input);
-    CommandArguments arguments{.name = "pick", .operands = std::move(operands)};
+    CommandArguments arguments;
+    arguments.name = "pick";
+    arguments.operands = std::move(operands);
     std::vector<std::string> entries;
     forEachEntry(scripted.console, arguments,
                  [&entries](std::string_view entry) { entries.emplace_back(entry); });
@@ -46,7 +48,9 @@ TEST(Entries, AReadErrorIsAnErrorAfterTheLinesBeforeIt) {
     CapturedOutput output;
     Console console(input, output, false);
     std::vector<std::string> entries;
-    EXPECT_THROW(forEachEntry(console, CommandArguments{.name = "pick"},
+    CommandArguments arguments;
+    arguments.name = "pick";
+    EXPECT_THROW(forEachEntry(console, arguments,
                               [&entries](std::string_view entry) { entries.emplace_back(entry); }),
                  InputError);
     EXPECT_EQ(entries, std::vector<std::string>{"one"});
