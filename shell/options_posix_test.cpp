@@ -44,7 +44,7 @@ TEST(VqlOptions, RefusedCommandLinesGetGnuMessagesAndStatusTwo) {
         {{"--bogus", "--help"}, "vql: unrecognized option '--bogus'"},
         {{"--=x"},
          "vql: option '--=x' is ambiguous; possibilities: '--help' '--version' '--no-music' "
-         "'--count' '--repeat' '--seed' '--separate'"},
+         "'--count' '--odds' '--print-completion' '--repeat' '--seed' '--separate'"},
         {{"foo"}, "vql: unknown command 'foo'"},
         {{"--", "foo"}, "vql: unknown command 'foo'"},
         {{"--", "--"}, "vql: unknown command '--'"},

@@ -69,11 +69,9 @@ Bounds dieBounds(const DiceGroup& group) {
 Bounds groupBounds(const DiceGroup& group) {
     Bounds bounds;
     if (group.success) {
-        const Wide rolls = group.explosion == DiceGroup::Explosion::Exploding
-                               ? Wide{mostExplosions} + 1
-                               : Wide{1};
-        bounds = {-rolls * static_cast<Wide>(group.count),
-                  rolls * static_cast<Wide>(group.count)};
+        const Wide rolls =
+            group.explosion == DiceGroup::Explosion::Exploding ? Wide{mostExplosions} + 1 : Wide{1};
+        bounds = {-rolls * static_cast<Wide>(group.count), rolls * static_cast<Wide>(group.count)};
     } else {
         const Bounds die = dieBounds(group);
         const Wide dice = group.keep == DiceGroup::Keep::All ? group.count : group.kept;
@@ -193,8 +191,8 @@ class DiceReader {
         }
         const bool negative = peek() == '-';
         at_ += negative ? 1 : 0;
-        const auto value =
-            static_cast<std::int64_t>(number(0, largestNumber, "faces go up to 1000000000000000000"));
+        const auto value = static_cast<std::int64_t>(
+            number(0, largestNumber, "faces go up to 1000000000000000000"));
         test.value = negative ? -value : value;
         return test;
     }
@@ -330,9 +328,8 @@ class DiceReader {
         const std::int64_t highest = group.highestFace();
         const DiceComparison* reroll = group.reroll ? &*group.reroll : nullptr;
         if (reroll && !group.rerollOnce &&
-            !someFace(lowest, highest, {reroll}, [&](std::int64_t face) {
-                return !group.rerolls(face);
-            })) {
+            !someFace(lowest, highest, {reroll},
+                      [&](std::int64_t face) { return !group.rerolls(face); })) {
             refuse("it rerolls every face");
         }
         if (group.explosion != DiceGroup::Explosion::None &&

@@ -165,10 +165,10 @@ TEST(DiceNotation, RefusesPastEachLimitAndTakesUpToIt) {
         {"6", "-"},
     };
     for (const auto& test : cases) {
-        const std::string expected =
-            test.complaint.empty()
-                ? "read"
-                : "invalid dice '" + test.text + "'" + (test.complaint == "-" ? "" : test.complaint);
+        const std::string expected = test.complaint.empty()
+                                         ? "read"
+                                         : "invalid dice '" + test.text + "'" +
+                                               (test.complaint == "-" ? "" : test.complaint);
         EXPECT_EQ(refusal(test.text), expected);
     }
 }

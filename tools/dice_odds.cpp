@@ -103,9 +103,10 @@ Distribution<Weight> convolve(Distribution<Weight> a, Distribution<Weight> b, Wo
     restep(a, step, work);
     restep(b, step, work);
     work.charge(static_cast<double>(a.weights.size()) * static_cast<double>(b.weights.size()));
-    Distribution<Weight> sum{a.least + b.least, step,
-                             std::vector<Weight>(a.weights.size() + b.weights.size() - 1, Weight{0}),
-                             a.lowest + b.lowest, a.highest + b.highest};
+    Distribution<Weight> sum{
+        a.least + b.least, step,
+        std::vector<Weight>(a.weights.size() + b.weights.size() - 1, Weight{0}),
+        a.lowest + b.lowest, a.highest + b.highest};
     for (std::size_t i = 0; i < a.weights.size(); ++i) {
         const Weight weight = a.weights[i];
         if (weight == Weight{0}) {
@@ -203,7 +204,8 @@ Distribution<Weight> oneRoll(const DiceGroup& group, Work& work) {
         allAgain /= again == 0 ? 1 : again;
         for (std::size_t face = 0; face < sides; ++face) {
             roll.weights[face] =
-                each * (group.rerolls(lowest + static_cast<std::int64_t>(face)) ? allAgain : stands);
+                each *
+                (group.rerolls(lowest + static_cast<std::int64_t>(face)) ? allAgain : stands);
         }
     }
     return roll;
@@ -248,8 +250,8 @@ void addInto(Distribution<Chance>& sum, const Distribution<Chance>& part, Work& 
         return;
     }
     const Wide least = std::min(sum.least, part.least);
-    const Wide end = std::max(sum.valueAt(sum.weights.size() - 1),
-                              part.valueAt(part.weights.size() - 1));
+    const Wide end =
+        std::max(sum.valueAt(sum.weights.size() - 1), part.valueAt(part.weights.size() - 1));
     std::vector<Chance> weights(static_cast<std::size_t>(end - least) + 1, 0);
     work.charge(static_cast<double>(weights.size()));
     for (std::size_t index = 0; index < sum.weights.size(); ++index) {
@@ -290,8 +292,8 @@ Distribution<Chance> explodingDie(const DiceGroup& group, Work& work) {
             if (!chain.weights.empty()) {
                 addInto(die, convolve(chain, end, work), work);
             }
-            die.lowest = ended ? std::min(die.lowest, chainLowest + end.lowest)
-                               : chainLowest + end.lowest;
+            die.lowest =
+                ended ? std::min(die.lowest, chainLowest + end.lowest) : chainLowest + end.lowest;
             die.highest = ended ? std::max(die.highest, chainHighest + end.highest)
                                 : chainHighest + end.highest;
             ended = true;
@@ -396,8 +398,7 @@ Distribution<Weight> keptDice(const Distribution<Weight>& unit, const DiceGroup&
                         next[assigned][sum + c * index] += here * step;
                     } else {
                         // The rest of the dice show later values, none of them kept.
-                        done[sum + (keep - n) * index] +=
-                            here * step * restPower[dice - assigned];
+                        done[sum + (keep - n) * index] += here * step * restPower[dice - assigned];
                     }
                 }
             }
@@ -421,10 +422,10 @@ Distribution<Weight> groupOdds(const DiceGroup& group, Work& work) {
     if (group.success && group.explosion == DiceGroup::Explosion::None) {
         unit = mapped(unit, scoreOf(group), everyFace);
     }
-    Distribution<Weight> value = group.keep == DiceGroup::Keep::All
-                                     ? power(unit, group.count, work,
-                                             group.explosion != DiceGroup::Explosion::None)
-                                     : keptDice(unit, group, work);
+    Distribution<Weight> value =
+        group.keep == DiceGroup::Keep::All
+            ? power(unit, group.count, work, group.explosion != DiceGroup::Explosion::None)
+            : keptDice(unit, group, work);
     value = multiplied(std::move(value), group.multiplier);
     return group.negative ? negated(std::move(value)) : value;
 }
@@ -455,10 +456,9 @@ bool countable(const DiceExpression& expression) {
 }
 
 bool explodes(const DiceExpression& expression) {
-    return std::any_of(expression.groups.begin(), expression.groups.end(),
-                       [](const DiceGroup& group) {
-                           return group.explosion != DiceGroup::Explosion::None;
-                       });
+    return std::any_of(
+        expression.groups.begin(), expression.groups.end(),
+        [](const DiceGroup& group) { return group.explosion != DiceGroup::Explosion::None; });
 }
 
 }  // namespace
@@ -473,8 +473,7 @@ DiceOdds diceOdds(const DiceExpression& expression, std::string_view text) {
         odds.allWays = total(ways);
         shape = {ways.least, ways.step, {}, ways.lowest, ways.highest};
         for (const DiceWays count : ways.weights) {
-            shape.weights.push_back(static_cast<Chance>(count) /
-                                    static_cast<Chance>(odds.allWays));
+            shape.weights.push_back(static_cast<Chance>(count) / static_cast<Chance>(odds.allWays));
         }
         odds.ways = std::move(ways.weights);
     } else {
@@ -525,8 +524,8 @@ constexpr int barWidth = 40;
 // value with digits decimals, never "-0.0000".
 std::string fixed(long double value, int digits) {
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                                      digits);
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
     std::string written(text, result.ptr);
     if (written.starts_with('-') && written.find_first_not_of("-0.") == std::string::npos) {
         written.erase(0, 1);

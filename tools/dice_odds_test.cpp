@@ -35,25 +35,67 @@ TEST(DiceOdds, AgreeWithTablesWorkedOutByHand) {
         std::uint64_t all;
         std::map<std::int64_t, std::uint64_t> ways;
     } cases[] = {
-        {"2d6", 36, {{2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 5}, {9, 4}, {10, 3},
-                     {11, 2}, {12, 1}}},
-        {"4d6kh3", 1296, {{3, 1},    {4, 4},    {5, 10},   {6, 21},   {7, 38},   {8, 62},
-                          {9, 91},   {10, 122}, {11, 148}, {12, 167}, {13, 172}, {14, 160},
-                          {15, 131}, {16, 94},  {17, 54},  {18, 21}}},
+        {"2d6",
+         36,
+         {{2, 1},
+          {3, 2},
+          {4, 3},
+          {5, 4},
+          {6, 5},
+          {7, 6},
+          {8, 5},
+          {9, 4},
+          {10, 3},
+          {11, 2},
+          {12, 1}}},
+        {"4d6kh3",
+         1296,
+         {{3, 1},
+          {4, 4},
+          {5, 10},
+          {6, 21},
+          {7, 38},
+          {8, 62},
+          {9, 91},
+          {10, 122},
+          {11, 148},
+          {12, 167},
+          {13, 172},
+          {14, 160},
+          {15, 131},
+          {16, 94},
+          {17, 54},
+          {18, 21}}},
         // rolldice's way of writing the same.
-        {"4d6s1", 1296, {{3, 1},    {4, 4},    {5, 10},   {6, 21},   {7, 38},   {8, 62},
-                         {9, 91},   {10, 122}, {11, 148}, {12, 167}, {13, 172}, {14, 160},
-                         {15, 131}, {16, 94},  {17, 54},  {18, 21}}},
+        {"4d6s1",
+         1296,
+         {{3, 1},
+          {4, 4},
+          {5, 10},
+          {6, 21},
+          {7, 38},
+          {8, 62},
+          {9, 91},
+          {10, 122},
+          {11, 148},
+          {12, 167},
+          {13, 172},
+          {14, 160},
+          {15, 131},
+          {16, 94},
+          {17, 54},
+          {18, 21}}},
         {"3dF", 27, {{-3, 1}, {-2, 3}, {-1, 6}, {0, 7}, {1, 6}, {2, 3}, {3, 1}}},
-        {"4dF", 81, {{-4, 1}, {-3, 4}, {-2, 10}, {-1, 16}, {0, 19}, {1, 16}, {2, 10}, {3, 4},
-                     {4, 1}}},
+        {"4dF",
+         81,
+         {{-4, 1}, {-3, 4}, {-2, 10}, {-1, 16}, {0, 19}, {1, 16}, {2, 10}, {3, 4}, {4, 1}}},
         // Disadvantage: the lower of two d20 is k in 41 - 2k of 400 ways.
-        {"2d20kl1", 400, {{1, 39},  {2, 37},  {3, 35},  {4, 33},  {5, 31},  {6, 29},  {7, 27},
-                          {8, 25},  {9, 23},  {10, 21}, {11, 19}, {12, 17}, {13, 15}, {14, 13},
-                          {15, 11}, {16, 9},  {17, 7},  {18, 5},  {19, 3},  {20, 1}}},
-        {"2d20dh1", 400, {{1, 39},  {2, 37},  {3, 35},  {4, 33},  {5, 31},  {6, 29},  {7, 27},
-                          {8, 25},  {9, 23},  {10, 21}, {11, 19}, {12, 17}, {13, 15}, {14, 13},
-                          {15, 11}, {16, 9},  {17, 7},  {18, 5},  {19, 3},  {20, 1}}},
+        {"2d20kl1", 400, {{1, 39},  {2, 37}, {3, 35},  {4, 33},  {5, 31},  {6, 29},  {7, 27},
+                          {8, 25},  {9, 23}, {10, 21}, {11, 19}, {12, 17}, {13, 15}, {14, 13},
+                          {15, 11}, {16, 9}, {17, 7},  {18, 5},  {19, 3},  {20, 1}}},
+        {"2d20dh1", 400, {{1, 39},  {2, 37}, {3, 35},  {4, 33},  {5, 31},  {6, 29},  {7, 27},
+                          {8, 25},  {9, 23}, {10, 21}, {11, 19}, {12, 17}, {13, 15}, {14, 13},
+                          {15, 11}, {16, 9}, {17, 7},  {18, 5},  {19, 3},  {20, 1}}},
         // Successes on 5 and 6, a failure on 1: each die +1 in 2 ways, 0 in 3, -1 in 1.
         {"2d6>=5f1", 36, {{-2, 1}, {-1, 6}, {0, 13}, {1, 12}, {2, 4}}},
         {"3d2=2", 8, {{0, 1}, {1, 3}, {2, 3}, {3, 1}}},
@@ -98,9 +140,8 @@ TEST(DiceOdds, KeepAndDropAgreeWithEveryRollCounted) {
             std::sort(faces.begin(), faces.end());
             const char kind = rule[0] == 'k' ? (rule.size() > 1 && rule[1] == 'l' ? 'l' : 'h')
                                              : (rule.size() > 1 && rule[1] == 'h' ? 'L' : 'H');
-            const int named = std::isdigit(static_cast<unsigned char>(rule.back()))
-                                  ? rule.back() - '0'
-                                  : 1;
+            const int named =
+                std::isdigit(static_cast<unsigned char>(rule.back())) ? rule.back() - '0' : 1;
             // h/H keep from the top, l/L from the bottom; a drop keeps the other dice.
             const int kept = kind == 'h' || kind == 'l' ? named : 5 - named;
             int sum = 0;
@@ -166,7 +207,8 @@ TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
             oddsOf(dice);
             ADD_FAILURE() << dice;
         } catch (const CommandError& error) {
-            EXPECT_EQ(std::string(error.what()), "too much to work out for the odds of '" + dice + "'");
+            EXPECT_EQ(std::string(error.what()),
+                      "too much to work out for the odds of '" + dice + "'");
             EXPECT_EQ(error.status, exitUsage);
         }
     }
@@ -181,10 +223,10 @@ TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
 TEST(DiceOdds, HoldAgainstAMillionRolls) {
     constexpr int rolls = 1'000'000;
     for (const std::string dice :
-         {"2d6", "4d6kh3", "2d20kl1", "5d8dh2", "4d6s1", "3d6d1", "3dF", "d%", "2d6+1d4-3",
-          "d20-1d4", "3d6*10", "10d10>=8", "5d6>=5f1", "6d6=6", "d6!", "2d6!!", "3d10!10>=8",
-          "d10!>=9", "4d6r1", "2d6ro<3", "4d6!!kh3", "6x2d6", "d6r1!", "dF!", "3d4!!>=7",
-          "20-d6!", "20d20kh10"}) {
+         {"2d6",   "4d6kh3",    "2d20kl1",    "5d8dh2",   "4d6s1",    "3d6d1",    "3dF",
+          "d%",    "2d6+1d4-3", "d20-1d4",    "3d6*10",   "10d10>=8", "5d6>=5f1", "6d6=6",
+          "d6!",   "2d6!!",     "3d10!10>=8", "d10!>=9",  "4d6r1",    "2d6ro<3",  "4d6!!kh3",
+          "6x2d6", "d6r1!",     "dF!",        "3d4!!>=7", "20-d6!",   "20d20kh10"}) {
         const DiceExpression expression = readDiceExpression(dice);
         const DiceOdds odds = diceOdds(expression, dice);
         FairRandom random(FairRandom::keyFromSeed(1));

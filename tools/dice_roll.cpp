@@ -56,10 +56,6 @@ void printRolls(CommandContext& context, std::string_view name, const DiceExpres
 }  // namespace
 
 void runDiceRollCommand(CommandContext& context, const CommandArguments& arguments) {
-    runDiceRollCommand(context, arguments, false);
-}
-
-void runDiceRollCommand(CommandContext& context, const CommandArguments& arguments, bool odds) {
     std::vector<std::string_view> names(arguments.operands.begin(), arguments.operands.end());
     if (names.empty()) {
         names.push_back("d6");
@@ -69,7 +65,7 @@ void runDiceRollCommand(CommandContext& context, const CommandArguments& argumen
         expressions.push_back(readDiceExpression(name));
     }
     Console& console = context.console;
-    if (odds) {
+    if (arguments.flag("odds")) {
         std::string tables;
         for (std::size_t which = 0; which < expressions.size(); ++which) {
             tables.append(which > 0 ? "\n" : "")
@@ -84,7 +80,7 @@ void runDiceRollCommand(CommandContext& context, const CommandArguments& argumen
     console.setColour(ConsoleColour::Result);
     for (std::size_t which = 0; which < expressions.size(); ++which) {
         printRolls(context, names[which], expressions[which], drawCount(arguments),
-                   arguments.separate);
+                   arguments.flag("separate"));
     }
     console.setColour(ConsoleColour::Normal);
 }

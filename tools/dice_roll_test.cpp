@@ -14,9 +14,15 @@ std::string rolled(std::vector<std::string> dice, std::optional<std::uint64_t> c
                    bool separate = false, std::uint64_t seed = 0) {
     ScriptedDialogue dialogue("");
     dialogue.fair = FairRandom(FairRandom::keyFromSeed(seed));
-    CommandArguments arguments{"roll", std::move(dice), count, false};
-    arguments.separate = separate;
-    runDiceRollCommand(dialogue.command, arguments);
+    std::vector<std::string> words = {"roll", "--"};
+    words.insert(words.end(), dice.begin(), dice.end());
+    if (count) {
+        words.insert(words.begin() + 1, {"-n", std::to_string(*count)});
+    }
+    if (separate) {
+        words.insert(words.begin() + 1, "-s");
+    }
+    dialogue.runCommand(words);
     return dialogue.text();
 }
 
@@ -49,8 +55,7 @@ TEST(DiceRoll, RefusesWhatIsNotDiceBeforeRolling) {
     for (const auto& test : cases) {
         ScriptedDialogue dialogue("");
         try {
-            runDiceRollCommand(dialogue.command,
-                               CommandArguments{"roll", {"d6", test.text}, {}, false, false});
+            dialogue.runCommand({"roll", "--", "d6", test.text});
             ADD_FAILURE() << "'" << test.text << "' was rolled";
         } catch (const CommandError& error) {
             EXPECT_EQ(std::string(error.what()), "invalid dice '" + test.text + "'" + test.reason);
@@ -173,8 +178,7 @@ TEST(DiceRoll, RepeatsAndSeparateLinesFollowTheNotation) {
 // block characters only on a UTF-8 terminal.
 TEST(DiceRoll, OddsPrintTablesWithoutDrawing) {
     ScriptedDialogue dialogue("");
-    runDiceRollCommand(dialogue.command,
-                       CommandArguments{"roll", {"2d6", "d4kh1-1"}, {}, false, false}, true);
+    dialogue.runCommand({"roll", "--odds", "2d6", "d4kh1-1"});
     EXPECT_EQ(dialogue.text(),
               "2d6:\n"
               " 2   2.7778% #######\n"
@@ -201,7 +205,7 @@ TEST(DiceRoll, OddsPrintTablesWithoutDrawing) {
 
     ScriptedDialogue terminal("");
     terminal.command.utf8Terminal = true;
-    runDiceRollCommand(terminal.command, CommandArguments{"roll", {"3dF"}, {}, false, false}, true);
+    terminal.runCommand({"roll", "3dF", "--odds", "-n", "5", "-s"});
     // Of 40 columns for 7 in 27, 1 in 27 is 45.7 eighths, 3 are 137.1, 6 are 274.3.
     const auto blocks = [](int full, std::string partial) {
         std::string bar;

@@ -122,8 +122,7 @@ TEST(DiceRoller, StopsExplodingAndRerollingAtTheLimits) {
 
     // Each roll of an exploding die has rerolls of its own.
     ScriptedDraws both{{5, 0, 0, 3}, 0, {}};
-    EXPECT_EQ(shown(rollDice(readDiceExpression("d6!r1"), both.draw(), true)),
-              " 6! 1r 1r 4 = 10");
+    EXPECT_EQ(shown(rollDice(readDiceExpression("d6!r1"), both.draw(), true)), " 6! 1r 1r 4 = 10");
 }
 
 }  // namespace
