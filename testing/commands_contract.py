@@ -93,6 +93,160 @@ STATES = ["Alabama", "Montana", "Alaska", "Nebraska", "Arizona", "Nevada", "Arka
           "Mississippi", "Wisconsin", "Missouri", "Wyoming"]
 
 
+def meets(test, face):
+    kind, value = test
+    return {"=": face == value, "<": face < value, "<=": face <= value, ">": face > value,
+            ">=": face >= value}[kind]
+
+
+
+def read_test(text, at, bare):
+    """The manual's TEST at text[at:]: a face V or =V, <V, <=V, >V, >=V (a bare V only where
+    bare); (test, where it ends) or (None, at)."""
+    match = re.compile(r"(=|<=|>=|<|>)(-?\d+)" + (r"|(\d+)" if bare else "")).match(text, at)
+    if not match:
+        return None, at
+    if match.group(1):
+        return (match.group(1), int(match.group(2))), match.end()
+    return ("=", int(match.group(3))), match.end()
+
+
+def read_dice(text):
+    """A DICE as the manual writes it: ([K]x, groups, the whole numbers added up). A group is a
+    dict of its count, sides, fudge, sign and modifiers."""
+    repeats = 1
+    match = re.match(r"(\d+)x", text)
+    at = 0
+    if match:
+        repeats, at = int(match.group(1)), match.end()
+    groups, constant, sign = [], 0, 1
+    last_was_group = False
+    while True:
+        match = re.compile(r"(\d*)d(\d+|%|F)").match(text, at)
+        if match:
+            group = {"count": int(match.group(1) or 1), "fudge": match.group(2) == "F",
+                     "sides": {"%": 100, "F": 3}.get(match.group(2)) or int(match.group(2) or 0),
+                     "sign": sign, "keep": None, "reroll": None, "once": False,
+                     "explode": None, "compound": False, "success": None, "failure": None,
+                     "times": 1}
+            at = match.end()
+            at = read_modifiers(text, at, group)
+            groups.append(group)
+            last_was_group = True
+        else:
+            match = re.compile(r"\d+").match(text, at)
+            constant += sign * int(match.group(0))
+            at = match.end()
+            # rolldice's sN after the number added drops the lowest dice of the group before.
+            if last_was_group and text.startswith("s", at):
+                at = read_modifiers(text, at, groups[-1])
+            last_was_group = False
+        if at == len(text):
+            return repeats, groups, constant
+        sign = 1 if text[at] == "+" else -1
+        at += 1
+
+
+def read_modifiers(text, at, group):
+    highest = group["sides"] if not group["fudge"] else 1
+    while at < len(text):
+        c = text[at]
+        if c == "!":
+            at += 1
+            if text.startswith("!", at):
+                group["compound"], at = True, at + 1
+            test, at = read_test(text, at, True)
+            group["explode"] = test or ("=", highest)
+        elif c == "r":
+            at += 1
+            if text.startswith("o", at):
+                group["once"], at = True, at + 1
+            group["reroll"], at = read_test(text, at, True)
+        elif c in "kds":
+            # khN kN: the N highest kept; klN: the N lowest; dhN: N highest dropped;
+            # dlN dN sN: N lowest dropped. N is 1 when left out.
+            at += 1
+            which = "h" if c == "k" else "l"
+            if at < len(text) and text[at] in "hl":
+                which, at = text[at], at + 1
+            match = re.compile(r"\d*").match(text, at)
+            number, at = int(match.group(0) or 1), match.end()
+            group["keep"] = ("keep" if c == "k" else "drop", which, number)
+        elif c in "=<>":
+            group["success"], at = read_test(text, at, False)
+        elif c == "f":
+            group["failure"], at = read_test(text, at + 1, True)
+        elif c == "*":
+            match = re.compile(r"\d+").match(text, at + 1)
+            group["times"], at = int(match.group(0)), match.end()
+        else:
+            break
+    return at
+
+
+def roll_dice(groups, constant, source):
+    """One roll by the manual's RANDOMNESS: (the dice as --separate shows them, the total)."""
+    shown, total = "", constant
+    for number, group in enumerate(groups):
+        if number > 0:
+            shown += " +" if group["sign"] > 0 else " -"
+        pieces, values = [], []
+        for _ in range(group["count"]):
+            rolls = []  # every roll of this die: (face, rerolled, exploded)
+            explosions = 0
+            while True:
+                face = roll_face(group, source)
+                for _ in range(1 if group["once"] else 100):
+                    if not (group["reroll"] and meets(group["reroll"], face)):
+                        break
+                    rolls.append((face, "r"))
+                    face = roll_face(group, source)
+                again = (group["explode"] is not None and explosions < 100
+                         and meets(group["explode"], face))
+                rolls.append((face, "!" if again else ""))
+                if not again:
+                    break
+                explosions += 1
+            faces = [face for face, mark in rolls if mark != "r"]
+            if group["explode"] and not group["compound"]:
+                # Each roll of an exploding die is a die of its own, marked as it shows.
+                pieces += ["%d%s" % roll for roll in rolls]
+                if group["success"]:
+                    values.append(sum(score(group, face) for face in faces))
+                else:
+                    values.append(sum(faces))
+            else:
+                compounded = "!!" if len(faces) > 1 else ""
+                pieces += ["%d%s" % roll for roll in rolls if roll[1] == "r"]
+                pieces.append("%d%s" % (sum(faces), compounded))
+                values.append(score(group, sum(faces)) if group["success"] else sum(faces))
+        kept = list(range(len(values)))
+        if group["keep"]:
+            rule, which, number = group["keep"]
+            number = min(number, len(values))
+            keep = number if rule == "keep" else len(values) - number
+            # keep the highest of kh and dl; of ties, the earlier ones.
+            highest = (rule == "keep") == (which == "h")
+            order = sorted(kept, key=lambda i: (-values[i] if highest else values[i], i))
+            kept = sorted(order[:keep])
+            shown_at = [i for i, piece in enumerate(pieces) if not piece.endswith("r")]
+            for die in set(range(len(values))) - set(kept):
+                pieces[shown_at[die]] = "(%s)" % pieces[shown_at[die]]
+        shown += "".join(" " + piece for piece in pieces)
+        total += group["sign"] * group["times"] * sum(values[i] for i in kept)
+    return shown, total
+
+
+def roll_face(group, source):
+    drawn = source.draw(group["sides"])
+    return drawn - 1 if group["fudge"] else drawn + 1
+
+
+def score(group, value):
+    return (1 if meets(group["success"], value) else 0) - (
+        1 if group["failure"] and meets(group["failure"], value) else 0)
+
+
 def lines_of(text):
     lines = []
     for line in text.split("\n"):
@@ -152,14 +306,10 @@ def run(arguments, text):
         out = [STATES[source.draw(len(STATES))] for _ in range(times)]
     elif command == "roll":
         for dice in operands or ["d6"]:
-            number, sides, modifier = re.fullmatch(r"(\d*)d(\d+)([+-]\d+)?", dice).groups()
-            for _ in range(times):
-                faces = [1 + source.draw(int(sides)) for _ in range(int(number or 1))]
-                total = sum(faces) + int(modifier or 0)
-                if separate:
-                    out.append("%s: %s = %d" % (dice, " ".join(map(str, faces)), total))
-                else:
-                    out.append(str(total))
+            repeats, groups, constant = read_dice(dice)
+            for _ in range(times * repeats):
+                shown, total = roll_dice(groups, constant, source)
+                out.append("%s:%s = %d" % (dice, shown, total) if separate else str(total))
     elif command == "pick":
         entries = operands if operands else lines_of(text)
         if repeat:
