@@ -246,6 +246,39 @@ TEST(Commands, ColourResultsOnlyOnATerminal) {
     EXPECT_EQ(runVqlOnTerminal("", noColour).out, "Illinois\n");
 }
 
+// --odds draws its bars in block characters only on a terminal whose locale is UTF-8, by
+// the first of LC_ALL, LC_CTYPE and LANG that is set; '#' elsewhere and in pipes.
+TEST(Commands, OddsBarsInBlocksOnlyOnAUtf8Terminal) {
+    const struct {
+        std::vector<std::string> environment;
+        bool terminal;
+        bool inBlocks;
+    } cases[] = {
+        {{"LANG=C.UTF-8"}, true, true},
+        {{"LANG=en_GB.utf8"}, true, true},
+        {{"LC_CTYPE=C.UTF-8", "LANG=C"}, true, true},
+        {{"LC_ALL=C", "LANG=C.UTF-8"}, true, false},
+        {{"LC_ALL=", "LC_CTYPE=C.UTF-8"}, true, true},
+        {{"LANG=C"}, true, false},
+        {{}, true, false},
+        {{"LANG=C.UTF-8"}, false, false},
+    };
+    for (const auto& test : cases) {
+        VqlOptions options = withArguments({"roll", "--odds", "d2"});
+        options.environment = test.environment;
+        options.environment.push_back("NO_COLOR=1");
+        const std::string out =
+            test.terminal ? runVqlOnTerminal("", options).out : runVql("", options).out;
+        std::string bar;
+        for (int column = 0; column < 40; ++column) {
+            bar += test.inBlocks ? "\u2588" : "#";
+        }
+        EXPECT_EQ(out, "d2:\n1  50.0000% " + bar + "\n2  50.0000% " + bar +
+                           "\nmean 1.5000, standard deviation 0.5000, least 1, greatest 2\n")
+            << (test.environment.empty() ? "" : test.environment[0]);
+    }
+}
+
 // A command never loads the audio library, however long it runs, with a song right there.
 TEST(Commands, NeverLoadTheAudioLibrary) {
     const std::string directory = makeTempDirectory();
