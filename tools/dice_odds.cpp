@@ -33,9 +33,10 @@ class Work {
     // Refuses now what steps more would take past the limit.
     void expect(double steps) const {
         if (used_ + steps > mostWork) {
-            throw CommandError(complaint_);
+            refuse();
         }
     }
+    [[noreturn]] void refuse() const { throw CommandError(complaint_); }
 
   private:
     std::string complaint_;
@@ -346,7 +347,7 @@ Distribution<Weight> keptDice(const Distribution<Weight>& unit, const DiceGroup&
     const auto dice = static_cast<std::size_t>(count);
     const auto keep = static_cast<std::size_t>(kept);
     if (dice > mostKeptDice) {
-        work.charge(mostWork + 1);
+        work.refuse();
     }
     work.charge(static_cast<double>(values) * static_cast<double>(keep) *
                 static_cast<double>(keep * top + 1) * static_cast<double>(dice + 1));

@@ -202,7 +202,7 @@ TEST(DiceOdds, RerollsAndExplosionsFollowTheirChances) {
 
 // Too much to work out is refused, and what is within reach is not.
 TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
-    for (const std::string dice : {"d4294967296", "1000000d6", "3000d100kh5"}) {
+    for (const std::string dice : {"d4294967296", "1000000d6", "3000d100kh5", "10001d2kh1"}) {
         try {
             oddsOf(dice);
             ADD_FAILURE() << dice;
@@ -214,6 +214,10 @@ TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
     }
     EXPECT_EQ(oddsOf("1000d6").outcomes.size(), 5001u);
     EXPECT_EQ(oddsOf("d1000000").outcomes.size(), 1000000u);
+    // Keeps among up to ten thousand dice: the lowest result has 2^-10000 of a chance.
+    const DiceOdds many = oddsOf("10000d2kh1");
+    ASSERT_EQ(many.outcomes.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(std::log2(many.outcomes[0].chance)), -10000, 1e-6);
 }
 
 // A million rolls of each form against its odds (chi-square, seeded): results merged into
