@@ -224,56 +224,61 @@ TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
 // bins of at least 20 expected rolls, those beyond the listed ones into the end bins. The
 // bound, df + 6 sqrt(2 df), is far out in the tail; a chance that is off by a few parts in
 // a thousand for one result, or a face drawn one off, goes past it.
-TEST(DiceOdds, HoldAgainstAMillionRolls) {
+// One form a test, so that each stays within its time in the sanitizer build.
+class MillionRolls : public testing::TestWithParam<const char*> {};
+
+TEST_P(MillionRolls, HoldTheOdds) {
     constexpr int rolls = 1'000'000;
-    for (const std::string dice :
-         {"2d6",   "4d6kh3",    "2d20kl1",    "5d8dh2",   "4d6s1",    "3d6d1",    "3dF",
-          "d%",    "2d6+1d4-3", "d20-1d4",    "3d6*10",   "10d10>=8", "5d6>=5f1", "6d6=6",
-          "d6!",   "2d6!!",     "3d10!10>=8", "d10!>=9",  "4d6r1",    "2d6ro<3",  "4d6!!kh3",
-          "6x2d6", "d6r1!",     "dF!",        "3d4!!>=7", "20-d6!",   "20d20kh10"}) {
-        const DiceExpression expression = readDiceExpression(dice);
-        const DiceOdds odds = diceOdds(expression, dice);
-        FairRandom random(FairRandom::keyFromSeed(1));
-        const DiceDraw draw = [&random](std::uint64_t bound) { return random.draw(bound); };
-        std::map<std::int64_t, int> seen;
-        for (int roll = 0; roll < rolls; ++roll) {
-            ++seen[rollDice(expression, draw, false).total];
-        }
-        // Bins: [first value, expected rolls, rolls seen].
-        struct Bin {
-            std::int64_t from;
-            double expected;
-            long seen;
-        };
-        std::vector<Bin> bins;
-        double pending = static_cast<double>(odds.below) * rolls;
-        std::int64_t from = INT64_MIN;
-        for (const DiceOutcome& outcome : odds.outcomes) {
-            pending += static_cast<double>(outcome.chance) * rolls;
-            if (pending >= 20) {
-                bins.push_back({from, pending, 0});
-                pending = 0;
-                from = outcome.value + 1;
-            }
-        }
-        ASSERT_FALSE(bins.empty()) << dice;
-        bins.back().expected += pending + static_cast<double>(odds.above) * rolls;
-        for (const auto& [value, count] : seen) {
-            ASSERT_GE(value, odds.least) << dice;
-            ASSERT_LE(value, odds.greatest) << dice;
-            auto bin = std::upper_bound(bins.begin(), bins.end(), value,
-                                        [](std::int64_t v, const Bin& b) { return v < b.from; });
-            (bin == bins.begin() ? bin : bin - 1)->seen += count;
-        }
-        double chiSquare = 0;
-        for (const Bin& bin : bins) {
-            const double off = static_cast<double>(bin.seen) - bin.expected;
-            chiSquare += off * off / bin.expected;
-        }
-        const double freedom = static_cast<double>(bins.size()) - 1;
-        EXPECT_LT(chiSquare, freedom + 6 * std::sqrt(2 * freedom) + 1)
-            << dice << ": " << bins.size() << " bins";
+    const std::string dice = GetParam();
+    const DiceExpression expression = readDiceExpression(dice);
+    const DiceOdds odds = diceOdds(expression, dice);
+    FairRandom random(FairRandom::keyFromSeed(1));
+    const DiceDraw draw = [&random](std::uint64_t bound) { return random.draw(bound); };
+    std::map<std::int64_t, int> seen;
+    for (int roll = 0; roll < rolls; ++roll) {
+        ++seen[rollDice(expression, draw, false).total];
     }
+    // Bins: [first value, expected rolls, rolls seen].
+    struct Bin {
+        std::int64_t from;
+        double expected;
+        long seen;
+    };
+    std::vector<Bin> bins;
+    double pending = static_cast<double>(odds.below) * rolls;
+    std::int64_t from = INT64_MIN;
+    for (const DiceOutcome& outcome : odds.outcomes) {
+        pending += static_cast<double>(outcome.chance) * rolls;
+        if (pending >= 20) {
+            bins.push_back({from, pending, 0});
+            pending = 0;
+            from = outcome.value + 1;
+        }
+    }
+    ASSERT_FALSE(bins.empty()) << dice;
+    bins.back().expected += pending + static_cast<double>(odds.above) * rolls;
+    for (const auto& [value, count] : seen) {
+        ASSERT_GE(value, odds.least) << dice;
+        ASSERT_LE(value, odds.greatest) << dice;
+        auto bin = std::upper_bound(bins.begin(), bins.end(), value,
+                                    [](std::int64_t v, const Bin& b) { return v < b.from; });
+        (bin == bins.begin() ? bin : bin - 1)->seen += count;
+    }
+    double chiSquare = 0;
+    for (const Bin& bin : bins) {
+        const double off = static_cast<double>(bin.seen) - bin.expected;
+        chiSquare += off * off / bin.expected;
+    }
+    const double freedom = static_cast<double>(bins.size()) - 1;
+    EXPECT_LT(chiSquare, freedom + 6 * std::sqrt(2 * freedom) + 1)
+        << dice << ": " << bins.size() << " bins";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, MillionRolls,
+                         testing::Values("2d6", "4d6kh3", "2d20kl1", "5d8dh2", "4d6s1", "3d6d1",
+                                         "3dF", "d%", "2d6+1d4-3", "d20-1d4", "3d6*10", "10d10>=8",
+                                         "5d6>=5f1", "6d6=6", "d6!", "2d6!!", "3d10!10>=8",
+                                         "d10!>=9", "4d6r1", "2d6ro<3", "4d6!!kh3", "6x2d6",
+                                         "d6r1!", "dF!", "3d4!!>=7", "20-d6!", "20d20kh10"));
 
 }  // namespace
