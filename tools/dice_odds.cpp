@@ -440,7 +440,7 @@ Distribution<Weight> expressionOdds(const DiceExpression& expression, Work& work
     return sum;
 }
 
-// Whether every outcome of expression is equally likely and their number fits in 127 bits.
+// Whether every outcome of expression is equally likely and there are fewer than 2^126.
 bool countable(const DiceExpression& expression) {
     DiceWays all = 1;
     for (const DiceGroup& group : expression.groups) {

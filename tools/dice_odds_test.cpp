@@ -101,6 +101,23 @@ TEST(DiceOdds, AgreeWithTablesWorkedOutByHand) {
         {"3d2=2", 8, {{0, 1}, {1, 3}, {2, 3}, {3, 1}}},
         {"2d4*10-3", 16, {{17, 1}, {27, 2}, {37, 3}, {47, 4}, {57, 3}, {67, 2}, {77, 1}}},
         {"d4-1d2+1", 8, {{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 1}}},
+        // Groups on different steps: tens of 2d4 and the ones of a d2.
+        {"2d4*10+1d2",
+         32,
+         {{21, 1},
+          {22, 1},
+          {31, 2},
+          {32, 2},
+          {41, 3},
+          {42, 3},
+          {51, 4},
+          {52, 4},
+          {61, 3},
+          {62, 3},
+          {71, 2},
+          {72, 2},
+          {81, 1},
+          {82, 1}}},
         {"6x1d3", 3, {{1, 1}, {2, 1}, {3, 1}}},
         {"d%", 100, {}},
         {"3d6k0", 216, {{0, 216}}},
@@ -154,6 +171,29 @@ TEST(DiceOdds, KeepAndDropAgreeWithEveryRollCounted) {
     }
 }
 
+// Past 2^126 equally likely rolls the chances are computed, not counted, and still exact
+// to far below 10^-12: the ends of 100d6 and its mean and spread.
+TEST(DiceOdds, ComputeWhatIsTooManyToCount) {
+    EXPECT_EQ(oddsOf("125d2").allWays, DiceWays{1} << 125);
+    EXPECT_EQ(oddsOf("125d2").ways.size(), 126u);
+    EXPECT_EQ(oddsOf("126d2").allWays, 0u);
+    EXPECT_TRUE(oddsOf("126d2").ways.empty());
+    const DiceOdds many = oddsOf("100d6");
+    ASSERT_EQ(many.outcomes.size(), 501u);
+    EXPECT_NEAR(static_cast<double>(many.outcomes.front().chance / std::pow(6.0L, -100)), 1.0,
+                1e-12);
+    // 100 ways to roll 101: one die shows 2.
+    EXPECT_NEAR(static_cast<double>(many.outcomes[1].chance / (100 * std::pow(6.0L, -100))), 1.0,
+                1e-12);
+    EXPECT_NEAR(static_cast<double>(many.mean), 350, 1e-9);
+    EXPECT_NEAR(static_cast<double>(many.deviation), std::sqrt(100 * 35.0 / 12), 1e-9);
+    long double sum = 0;
+    for (const DiceOutcome& outcome : many.outcomes) {
+        sum += outcome.chance;
+    }
+    EXPECT_NEAR(static_cast<double>(sum), 1.0, 1e-13);
+}
+
 // Chances of rerolls and explosions, worked out by hand, and the limits' ends.
 TEST(DiceOdds, RerollsAndExplosionsFollowTheirChances) {
     const DiceOdds once = oddsOf("d6ro1");
@@ -192,6 +232,19 @@ TEST(DiceOdds, RerollsAndExplosionsFollowTheirChances) {
     EXPECT_EQ(subtracted.above, 0);
     EXPECT_EQ(subtracted.least, 20 - 606);
     EXPECT_EQ(subtracted.greatest, 19);
+    // Exploding downwards: -k after k explosions of -1 and a 0, or k - 1 of them and a +1.
+    const DiceOdds down = oddsOf("dF!<0");
+    std::map<std::int64_t, long double> downward;
+    for (const DiceOutcome& outcome : down.outcomes) {
+        downward[outcome.value] = outcome.chance;
+    }
+    EXPECT_NEAR(static_cast<double>(downward[1]), 1.0 / 3, 1e-15);
+    EXPECT_NEAR(static_cast<double>(downward[0]), 4.0 / 9, 1e-15);
+    EXPECT_NEAR(static_cast<double>(downward[-5] / (std::pow(3.0L, -6) + std::pow(3.0L, -7))), 1.0,
+                1e-12);
+    EXPECT_EQ(down.least, -101);
+    EXPECT_EQ(down.greatest, 1);
+    EXPECT_GT(down.below, 0);
     // Successes on exploding tens: a 10 scores and rolls again.
     const DiceOdds pool = oddsOf("d10!10>=8");
     ASSERT_GE(pool.outcomes.size(), 3u);
