@@ -188,7 +188,7 @@ def roll_dice(groups, constant, source):
     """One roll by the manual's RANDOMNESS: (the dice as --separate shows them, the total)."""
     shown, total = "", constant
     for number, group in enumerate(groups):
-        if number > 0:
+        if number > 0 or group["sign"] < 0:
             shown += " +" if group["sign"] > 0 else " -"
         pieces, values = [], []
         for _ in range(group["count"]):

@@ -36,7 +36,7 @@ void printRolls(CommandContext& context, std::string_view name, const DiceExpres
             if (separate) {
                 line.append(name).append(":");
                 for (std::size_t group = 0; group < rolled.groups.size(); ++group) {
-                    if (group > 0) {
+                    if (group > 0 || rolled.groups[group].negative) {
                         line.append(rolled.groups[group].negative ? " -" : " +");
                     }
                     for (const ShownDie& die : rolled.groups[group].dice) {
