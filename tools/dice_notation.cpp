@@ -54,15 +54,24 @@ bool someFace(std::int64_t lowest, std::int64_t highest,
 
 // The least and greatest value of one die with its explosions (all its rolls added up).
 Bounds dieBounds(const DiceGroup& group) {
-    const Wide lowest = group.lowestFace();
-    const Wide highest = group.highestFace();
+    const std::int64_t lowest = group.lowestFace();
+    const std::int64_t highest = group.highestFace();
     if (group.explosion == DiceGroup::Explosion::None) {
         return {lowest, highest};
     }
-    // Each of up to mostExplosions rolls that explode adds at most the highest face (at
-    // least the lowest), and the last roll any face.
-    return {lowest + (lowest < 0 ? lowest * mostExplosions : 0),
-            highest + (highest > 0 ? highest * mostExplosions : 0)};
+    // Each of up to mostExplosions rolls that explode adds at most the highest face that
+    // explodes (at least the lowest), and the last roll any face. Those faces are the ends
+    // of the range or next to the test's value.
+    const std::int64_t value = group.explodeOn.value;
+    Wide highestExploding = 0, lowestExploding = 0;
+    for (const Wide face :
+         {Wide{lowest}, Wide{highest}, Wide{value} - 1, Wide{value}, Wide{value} + 1}) {
+        if (face >= lowest && face <= highest && group.explodes(static_cast<std::int64_t>(face))) {
+            highestExploding = std::max(highestExploding, face);
+            lowestExploding = std::min(lowestExploding, face);
+        }
+    }
+    return {lowest + lowestExploding * mostExplosions, highest + highestExploding * mostExplosions};
 }
 
 // The least and greatest value of group, its sign and multiplier included.

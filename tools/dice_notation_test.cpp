@@ -126,6 +126,12 @@ TEST(DiceNotation, RefusesPastEachLimitAndTakesUpToIt) {
         // An exploding die adds up to 101 rolls: 101 * 2^32 * 10^6 * 21 < 2^63 < ... * 22.
         {"1000000d4294967296!*21", ""},
         {"1000000d4294967296!*22", ": its total could pass the 64-bit range"},
+        // Fudge dice that explode on -1 only go down: 101 * 10^6 * 91320515216 < 2^63.
+        {"1000000dF!<0*91320515216", ""},
+        {"1000000dF!<0*91320515217", ": its total could pass the 64-bit range"},
+        {"1000000dF!*91320515217", ": its total could pass the 64-bit range"},
+        {"1000000dF!=0*9000000000000", ""},
+        {"d6*0", ""},
         {"d6r<=6", ": it rerolls every face"},
         {"d6r<=5", ""},
         {"d6ro<=6", ""},
