@@ -201,6 +201,13 @@ TEST(DiceOdds, RerollsAndExplosionsFollowTheirChances) {
     EXPECT_NEAR(static_cast<double>(once.outcomes[0].chance), 1.0 / 36, 1e-15);
     EXPECT_NEAR(static_cast<double>(once.outcomes[1].chance), 7.0 / 36, 1e-15);
     EXPECT_TRUE(once.ways.empty());
+    // 1 and 2 rolled again once: each stays in half of its quarter; 3 and 4 gain those.
+    const DiceOdds low = oddsOf("d4ro<3");
+    ASSERT_EQ(low.outcomes.size(), 4u);
+    for (const std::size_t face : {0u, 1u, 2u, 3u}) {
+        EXPECT_NEAR(static_cast<double>(low.outcomes[face].chance), face < 2 ? 0.125 : 0.375,
+                    1e-15);
+    }
 
     // A 1 stands only after a hundred rerolls that showed 1.
     const DiceOdds again = oddsOf("d6r1");
