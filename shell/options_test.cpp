@@ -244,6 +244,7 @@ TEST(ReadCommandLine, HelpForOneCommand) {
         {{"menu", "--help"}, ""},
         // The value of an option is not a command.
         {{"--count=3", "table", "--help"}, "table"},
+        {{"--cou", "3", "state", "--help"}, "state"},
     };
     for (const auto& c : cases) {
         const CommandLine commandLine = readCommandLine(c.arguments);
@@ -352,6 +353,22 @@ TEST(CommandLineTexts, HelpNamesEveryOptionAndEveryCommand) {
     for (const char* option : {"-h, --help", "-V, --version", "--no-music", "-n, --count=N",
                                "-r, --repeat", "-s, --separate", "--seed=N"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
+    }
+    // Each command option has its line, whose help names the command where only one takes it.
+    for (const CommandOption& option : commandOptions()) {
+        const std::size_t start = text.find("--" + std::string(option.name));
+        ASSERT_NE(start, std::string::npos) << option.name;
+        const std::string line = text.substr(start, text.find('\n', start) - start);
+        std::vector<std::string_view> takers;
+        for (const Tool& tool : toolTable()) {
+            if (takesOption(tool, option.name)) {
+                takers.push_back(tool.command);
+            }
+        }
+        EXPECT_NE(line.find(std::string(takers.size() == 1 ? std::string(takers[0]) + ": " : "") +
+                            std::string(option.help.substr(0, option.help.find('\n')))),
+                  std::string::npos)
+            << line;
     }
     for (const Tool& tool : toolTable()) {
         if (!tool.command.empty()) {
