@@ -260,6 +260,19 @@ TEST(DiceOdds, RerollsAndExplosionsFollowTheirChances) {
     EXPECT_EQ(pool.greatest, 101);
 }
 
+// The table's small print: chances below 0.0001% in scientific notation, the chance beyond
+// the listed results of exploding dice on a line of its own, and no "-0.0000".
+TEST(DiceOdds, TablesShowTinyChancesAndTheRest) {
+    const std::string exploding = oddsTable("d6!", oddsOf("d6!"), false);
+    // 43 is seven sixes and a one, 6^-8; above 94 are a 95 and sixteen sixes, 2 * 6^-16.
+    EXPECT_NE(exploding.find("\n 43  5.9537e-05%\n"), std::string::npos) << exploding;
+    EXPECT_NE(exploding.find("\n 94  3.5447e-11%\n>94  7.0894e-11%\nmean 4.2000, "),
+              std::string::npos)
+        << exploding;
+    EXPECT_TRUE(oddsTable("d6-d6", oddsOf("d6-d6"), false)
+                    .ends_with("\nmean 0.0000, standard deviation 2.4152, least -5, greatest 5\n"));
+}
+
 // Too much to work out is refused, and what is within reach is not.
 TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
     for (const std::string dice : {"d4294967296", "1000000d6", "3000d100kh5", "10001d2kh1"}) {
