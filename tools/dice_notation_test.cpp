@@ -132,6 +132,11 @@ TEST(DiceNotation, RefusesPastEachLimitAndTakesUpToIt) {
         {"1000000dF!*91320515217", ": its total could pass the 64-bit range"},
         {"1000000dF!=0*9000000000000", ""},
         {"d6*0", ""},
+        // A success count is at most one a die, or 101 a die when each roll of it counts.
+        {"1000000d6=6*9223372036854", ""},
+        {"1000000d6=6*9223372036855", ": its total could pass the 64-bit range"},
+        {"1000000d10!10>=8*91320515216", ""},
+        {"1000000d10!10>=8*91320515217", ": its total could pass the 64-bit range"},
         {"d6r<=6", ": it rerolls every face"},
         {"d6r<=5", ""},
         {"d6ro<=6", ""},
