@@ -1,0 +1,112 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "console/streams_posix.h"
+
+namespace {
+
+// A file read like standard input, closed with it.
+class FileInput : public FdInput {
+  public:
+    explicit FileInput(int fd) : FdInput(fd), fd_(fd) {}
+    ~FileInput() override { close(fd_); }
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+
+  private:
+    int fd_;
+};
+
+class PosixReplacingFile : public ReplacingFile {
+  public:
+    PosixReplacingFile(std::string path, std::string temporary, int fd)
+        : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {}
+    PosixReplacingFile(const PosixReplacingFile&) = delete;
+    PosixReplacingFile& operator=(const PosixReplacingFile&) = delete;
+
+    ~PosixReplacingFile() override {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        if (!committed_) {
+            unlink(temporary_.c_str());
+        }
+    }
+
+    void write(const char* data, std::size_t size) override {
+        while (size > 0) {
+            const ssize_t put = ::write(fd_, data, size);
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw OutputError(path_ + ": " + std::strerror(errno));
+            }
+            data += put;
+            size -= static_cast<std::size_t>(put);
+        }
+    }
+
+    void commit() override {
+        const int fd = fd_;
+        fd_ = -1;
+        // A file system may report a failed write only when the file is closed.
+        if (close(fd) != 0 || rename(temporary_.c_str(), path_.c_str()) != 0) {
+            throw FileError(std::strerror(errno));
+        }
+        committed_ = true;
+    }
+
+  private:
+    std::string path_;
+    std::string temporary_;
+    int fd_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<InputSource> openInputFile(const std::string& path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        throw FileError(std::strerror(errno));
+    }
+    return std::make_unique<FileInput>(fd);
+}
+
+std::unique_ptr<ReplacingFile> replaceFile(const std::string& path) {
+    // Beside path, so that the rename stays within one file system.
+    std::vector<char> temporary(path.begin(), path.end());
+    for (const char c : std::string_view(".vql-XXXXXX")) {
+        temporary.push_back(c);
+    }
+    temporary.push_back('\0');
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        throw FileError(std::strerror(errno));
+    }
+    auto file = std::make_unique<PosixReplacingFile>(path, temporary.data(), fd);
+    struct stat existing;
+    mode_t mode;
+    if (stat(path.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0) {
+        throw FileError(std::strerror(errno));
+    }
+    return file;
+}

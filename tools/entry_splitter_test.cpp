@@ -1,0 +1,44 @@
+#include "tools/entry_splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> split(char end, const std::string& input, std::size_t pieceSize) {
+    std::vector<std::string> entries;
+    const auto take = [&entries](std::string_view entry) { entries.emplace_back(entry); };
+    EntrySplitter<decltype(take)> splitter(end, take);
+    for (std::size_t at = 0; at < input.size(); at += pieceSize) {
+        splitter.take(std::string_view(input).substr(at, pieceSize));
+    }
+    splitter.finish();
+    return entries;
+}
+
+// Lines and NUL-terminated entries, in pieces of every size: the same entries each time.
+TEST(EntrySplitter, EntriesEndAtTheirEndByteWhereverThePiecesBreak) {
+    using namespace std::string_literals;
+    const struct {
+        char end;
+        std::string input;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {'\n', "a\nbb\r\n\n\r\nccc", {"a", "bb", "ccc"}},
+        {'\n', "a\r\r\n \n", {"a\r", " "}},
+        {'\n', "x\0y\n"s, {"x\0y"s}},
+        {'\0', "a\0bb\r\0\0c\nd\n"s, {"a", "bb\r", "c\nd\n"}},
+        {'\0', "one line\n", {"one line\n"}},
+        {'\0', "", {}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t pieceSize = 1; pieceSize <= c.input.size() + 1; ++pieceSize) {
+            EXPECT_EQ(split(c.end, c.input, pieceSize), c.entries)
+                << int(c.end) << " " << c.input << " in pieces of " << pieceSize;
+        }
+    }
+}
+
+}  // namespace
