@@ -94,8 +94,8 @@ class WindowsReplacingFile : public ReplacingFile {
 
 std::unique_ptr<InputSource> openInputFile(const std::string& path) {
     const HANDLE handle =
-        CreateFileW(widened(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        CreateFileW(widened(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         throw FileError(describe(GetLastError()));
     }

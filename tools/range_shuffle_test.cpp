@@ -34,7 +34,8 @@ TEST(RangeShuffle, EveryNumberOnceWhicheverWayThePlacesAreKept) {
     for (const auto& range : ranges) {
         const auto span = static_cast<std::uint64_t>(range.high - range.low) + 1;
         for (std::uint64_t seed = 0; seed < 20; ++seed) {
-            const std::vector<std::int64_t> dense = take(range.low, range.high, span + 5, span, seed);
+            const std::vector<std::int64_t> dense =
+                take(range.low, range.high, span + 5, span, seed);
             const std::vector<std::int64_t> sparse = take(range.low, range.high, span + 5, 1, seed);
             ASSERT_EQ(dense, sparse) << range.low << "-" << range.high;
             ASSERT_EQ(dense.size(), span) << "all, then done";

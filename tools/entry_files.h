@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "console/console.h"
+
+// Where an entry read from input stands, for complaints about it.
+struct EntryPlace {
+    std::string_view file;  // the file's name as given; empty for standard input
+    std::uint64_t number;   // the entry's number in it, from 1, empty ones counted
+};
+
+// Hands each entry of the files in turn to take: of "-" or with no files at all, of the
+// console's input. An entry ends at end (a line end or NUL) as EntrySplitter splits them. A
+// file that cannot be opened or read throws CommandError "FILE: the system's words" with
+// exitFailure; a failed read of standard input throws InputError.
+void forEachEntryOfFiles(
+    Console& console, std::span<const std::string_view> files, char end,
+    const std::function<void(std::string_view entry, const EntryPlace& place)>& take);
+
+// "FILE: line N: " (no "FILE: " for standard input; "entry N" for entries that end with NUL),
+// the start of a complaint about the entry at place.
+std::string placeText(const EntryPlace& place, char end);
