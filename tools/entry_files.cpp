@@ -1,35 +1,34 @@
 #include "tools/entry_files.h"
 
 #include <memory>
-#include <string>
+#include <optional>
 
 #include "console/files.h"
 #include "tools/entry_splitter.h"
 #include "tools/tools.h"
 
-void forEachEntryOfFiles(
-    Console& console, std::span<const std::string_view> files, char end,
-    const std::function<void(std::string_view entry, const EntryPlace& place)>& take) {
+void forEachPieceOfFiles(Console& console, std::span<const std::string_view> files,
+                         const std::function<void(std::string_view file)>& start,
+                         const std::function<void(std::string_view bytes)>& take) {
     const auto readOne = [&](std::string_view file) {
-        const std::string_view name = file == "-" ? std::string_view() : file;
-        const auto hand = [&](std::string_view entry, std::uint64_t number) {
-            take(entry, EntryPlace{name, number});
-        };
-        EntrySplitter<decltype(hand)> entries(end, hand);
-        const auto split = [&entries](std::string_view bytes) { entries.take(bytes); };
-        if (name.empty()) {
-            console.readRest(split);
-        } else {
-            try {
-                const std::unique_ptr<InputSource> input = openInputFile(std::string(name));
-                console.readRest(*input, split);
-            } catch (const FileError& error) {
-                throw CommandError(std::string(name) + ": " + error.what(), exitFailure);
-            } catch (const InputError& error) {
-                throw CommandError(std::string(name) + ": " + error.what(), exitFailure);
-            }
+        if (file == "-") {
+            start({});
+            console.readRest(take);
+            return;
         }
-        entries.finish();
+        start(file);
+        const std::string name(file);
+        std::unique_ptr<InputSource> input;
+        try {
+            input = openInputFile(name);
+        } catch (const FileError& error) {
+            throw CommandError(name + ": " + error.what(), exitFailure);
+        }
+        try {
+            console.readRest(*input, take);
+        } catch (const InputError& error) {
+            throw CommandError(name + ": " + error.what(), exitFailure);
+        }
     };
     if (files.empty()) {
         readOne("-");
@@ -37,6 +36,28 @@ void forEachEntryOfFiles(
     for (const std::string_view file : files) {
         readOne(file);
     }
+}
+
+void forEachEntryOfFiles(
+    Console& console, std::span<const std::string_view> files, char end,
+    const std::function<void(std::string_view entry, const EntryPlace& place)>& take) {
+    std::string_view name;
+    const auto hand = [&](std::string_view entry, std::uint64_t number) {
+        take(entry, EntryPlace{name, number});
+    };
+    using Splitter = EntrySplitter<decltype(hand)>;
+    std::optional<Splitter> entries;
+    forEachPieceOfFiles(
+        console, files,
+        [&](std::string_view file) {
+            if (entries) {
+                entries->finish();
+            }
+            name = file;
+            entries.emplace(end, hand);
+        },
+        [&](std::string_view bytes) { entries->take(bytes); });
+    entries->finish();
 }
 
 std::string placeText(const EntryPlace& place, char end) {

@@ -1,7 +1,12 @@
 #include "tools/pick_forms.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "tools/command_arguments.h"
 #include "tools/entry_files.h"
+#include "tools/entry_splitter.h"
+#include "tools/kept_input.h"
 #include "tools/range_shuffle.h"
 #include "tools/teams.h"
 #include "tools/tools.h"
@@ -27,26 +32,25 @@ void forEachEntry(Console& in, const EntrySources& sources, Take take) {
         take(std::string_view(operand), static_cast<const EntryPlace*>(nullptr));
     }
     if (!sources.files.empty() || sources.operands.empty()) {
-        forEachEntryOfFiles(in, sources.files, sources.end,
-                            [&take](std::string_view entry, const EntryPlace& place) {
-                                take(entry, &place);
-                            });
+        forEachEntryOfFiles(
+            in, sources.files, sources.end,
+            [&take](std::string_view entry, const EntryPlace& place) { take(entry, &place); });
     }
 }
 
 }  // namespace
 
 void readAllEntries(Console& in, const EntrySources& sources, LineSlots& slots) {
-    forEachEntry(in, sources, [&slots](std::string_view entry, const EntryPlace*) {
-        slots.add(entry);
-    });
+    forEachEntry(in, sources,
+                 [&slots](std::string_view entry, const EntryPlace*) { slots.add(entry); });
 }
 
 void printRangeNumbers(Console& out, FairRandom& random, std::string_view range,
                        std::uint64_t count, bool repeat, char end) {
     // The '-' between the numbers is the first after a digit, as LO may have a sign.
     const std::size_t digit = range.find_first_of("0123456789");
-    const std::size_t dash = range.find('-', digit == std::string_view::npos ? range.size() : digit);
+    const std::size_t dash =
+        range.find('-', digit == std::string_view::npos ? range.size() : digit);
     const std::optional<std::int64_t> low =
         dash == std::string_view::npos ? std::nullopt : parseSigned(range.substr(0, dash));
     const std::optional<std::int64_t> high =
@@ -56,10 +60,11 @@ void printRangeNumbers(Console& out, FairRandom& random, std::string_view range,
     }
     const std::string_view ending(&end, 1);
     if (repeat) {
-        const std::uint64_t top = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+        const std::uint64_t top =
+            static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
         for (std::uint64_t pick = 0; pick < count; ++pick) {
-            out.printText(static_cast<std::int64_t>(static_cast<std::uint64_t>(*low) +
-                                                    random.drawUpTo(top)));
+            out.printText(
+                static_cast<std::int64_t>(static_cast<std::uint64_t>(*low) + random.drawUpTo(top)));
             out.printText(ending);
         }
         return;
@@ -68,43 +73,109 @@ void printRangeNumbers(Console& out, FairRandom& random, std::string_view range,
         return;
     }
     RangeShuffle numbers(*low, *high, count);
-    for (std::uint64_t pick = 0; pick < count && !numbers.done(); ++pick) {
-        out.printText(numbers.next(random));
+    numbers.take(random, count, [&](std::int64_t number) {
+        out.printText(number);
         out.printText(ending);
-    }
+    });
 }
 
 void printWeightedEntries(Console& in, Console& out, FairRandom& random,
                           const EntrySources& sources, std::uint64_t count, bool repeat) {
-    LineSlots texts;
     WeightTree weights;
     bool read = false;
-    forEachEntry(in, sources, [&](std::string_view entry, const EntryPlace* place) {
-        const int status = place != nullptr ? exitFailure : exitUsage;
-        const std::string where = place != nullptr ? placeText(*place, sources.end) : "";
+    const auto weigh = [&](std::string_view entry, const EntryPlace* place) {
+        const auto refuse = [&](const std::string& complaint) {
+            throw CommandError(
+                place != nullptr ? placeText(*place, sources.end) + complaint : complaint,
+                place != nullptr ? exitFailure : exitUsage);
+        };
         const std::optional<WeightedText> weighted = splitWeight(entry);
         if (!weighted) {
-            throw CommandError(where + "invalid weight '" + std::string(weightText(entry)) + "'",
-                               status);
+            refuse("invalid weight '" + std::string(weightText(entry)) + "'");
         }
         if (!weights.add(weighted->weight)) {
-            throw CommandError(where + "the weights' total passes 18446744073709551615", status);
+            refuse("the weights' total passes 18446744073709551615");
         }
-        texts.add(weighted->text);
         read = read || place != nullptr;
-    });
+    };
+    for (const std::string& operand : sources.operands) {
+        weigh(operand, nullptr);
+    }
+    // The input is kept as read, and only the entries drawn are split out of it again.
+    KeptInput kept;
+    if (!sources.files.empty() || sources.operands.empty()) {
+        std::string_view name;
+        const auto hand = [&](std::string_view entry, std::uint64_t number) {
+            const EntryPlace place{name, number};
+            weigh(entry, &place);
+        };
+        using Splitter = EntrySplitter<decltype(hand)>;
+        std::optional<Splitter> entries;
+        forEachPieceOfFiles(
+            in, sources.files,
+            [&](std::string_view file) {
+                if (entries) {
+                    entries->finish();
+                }
+                name = file;
+                entries.emplace(sources.end, hand);
+                kept.startSource();
+            },
+            [&](std::string_view bytes) {
+                kept.keep(bytes);
+                entries->take(bytes);
+            });
+        entries->finish();
+    }
     if (weights.size() == 0) {
         throw CommandError("nothing to pick from", exitFailure);
     }
     if (weights.total() == 0) {
         throw CommandError("the weights are all 0", read ? exitFailure : exitUsage);
     }
+    std::vector<std::size_t> drawn;
     for (std::uint64_t pick = 0; pick < count && weights.total() > 0; ++pick) {
-        const std::size_t entry = weights.find(random.draw(weights.total()));
-        printEntry(out, texts, entry, sources.end);
+        drawn.push_back(weights.find(random.draw(weights.total())));
         if (!repeat) {
-            weights.remove(entry);
+            weights.remove(drawn.back());
         }
+    }
+
+    // The texts of the entries drawn, in the order of the entries.
+    std::vector<std::size_t> wanted = drawn;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<std::string> texts;
+    texts.reserve(wanted.size());
+    std::size_t index = 0;
+    const auto collect = [&](std::string_view entry) {
+        if (texts.size() < wanted.size() && wanted[texts.size()] == index) {
+            texts.emplace_back(splitWeight(entry)->text);
+        }
+        ++index;
+    };
+    for (const std::string& operand : sources.operands) {
+        collect(operand);
+    }
+    const auto recollect = [&](std::string_view entry, std::uint64_t) { collect(entry); };
+    using Splitter = EntrySplitter<decltype(recollect)>;
+    std::optional<Splitter> entries;
+    kept.replay(
+        [&] {
+            if (entries) {
+                entries->finish();
+            }
+            entries.emplace(sources.end, recollect);
+        },
+        [&](std::string_view bytes) { entries->take(bytes); });
+    if (entries) {
+        entries->finish();
+    }
+    const std::string_view ending(&sources.end, 1);
+    for (const std::size_t entry : drawn) {
+        out.printText(texts[static_cast<std::size_t>(
+            std::lower_bound(wanted.begin(), wanted.end(), entry) - wanted.begin())]);
+        out.printText(ending);
     }
 }
 

@@ -63,8 +63,8 @@ TEST(PickRange, ReadsLoAndHiEachWithItsSign) {
         EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), c.numbers) << c.text;
         EXPECT_EQ(lines.size(), c.numbers.size()) << c.text << ": each once, then no more";
     }
-    for (const std::string bad : {"", "5", "5-", "-5", "3-2", "1-2-3", "a-b", "1 - 2x",
-                                  "0-9223372036854775808", "1..5"}) {
+    for (const std::string bad :
+         {"", "5", "5-", "-5", "3-2", "1-2-3", "a-b", "1 - 2x", "0-9223372036854775808", "1..5"}) {
         const Refusal refused = refusal([&] { range(bad, 1); });
         EXPECT_EQ(refused.complaint, "invalid input range '" + bad + "'");
         EXPECT_EQ(refused.status, exitUsage) << bad;
@@ -77,7 +77,8 @@ TEST(PickRange, AFullShuffleIsThatOfTheSameEntries) {
     for (std::uint64_t seed = 0; seed < 5; ++seed) {
         ScriptedDialogue dialogue("");
         dialogue.fair = FairRandom(FairRandom::keyFromSeed(seed));
-        CommandArguments arguments{.name = "pick", .operands = {"-2", "-1", "0", "1", "2"}, .count = 9};
+        CommandArguments arguments{
+            .name = "pick", .operands = {"-2", "-1", "0", "1", "2"}, .count = 9};
         runListPickerCommand(dialogue.command, arguments);
         EXPECT_EQ(range("-2-2", 9, false, seed), dialogue.text()) << seed;
     }
@@ -114,8 +115,8 @@ TEST(PickWeighted, EachEntryComesUpWithItsWeightsShare) {
 // Without -r each entry comes up once at most, and the draws stop with the last weight.
 TEST(PickWeighted, AnEntryPickedLeavesTheLaterDraws) {
     for (std::uint64_t seed = 0; seed < 20; ++seed) {
-        const std::vector<std::string> lines =
-            linesOf(weighted("", {"1 a", "0 z", "9223372036854775808 b", "2 c d"}, 10, false, seed));
+        const std::vector<std::string> lines = linesOf(
+            weighted("", {"1 a", "0 z", "9223372036854775808 b", "2 c d"}, 10, false, seed));
         ASSERT_EQ(lines.size(), 3u) << seed;
         EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()),
                   (std::set<std::string>{"a", "b", "c d"}));
@@ -143,7 +144,8 @@ TEST(PickWeighted, RefusesWhatIsNoWeightWhereItStands) {
         {"9223372036854775808 a\n9223372036854775807 b\n1 c\n",
          {},
          {"line 3: the weights' total passes 18446744073709551615", exitFailure}},
-        {"", {"9223372036854775808 a", "9223372036854775808 b"},
+        {"",
+         {"9223372036854775808 a", "9223372036854775808 b"},
          {"the weights' total passes 18446744073709551615", exitUsage}},
         {"0 a\n0 b\n", {}, {"the weights are all 0", exitFailure}},
         {"", {"0 a"}, {"the weights are all 0", exitUsage}},
@@ -155,7 +157,8 @@ TEST(PickWeighted, RefusesWhatIsNoWeightWhereItStands) {
         EXPECT_EQ(refused.status, c.refused.status) << c.input;
     }
     // The largest total there is, exactly: still drawn from.
-    EXPECT_EQ(linesOf(weighted("9223372036854775808 a\n9223372036854775807 b\n", {}, 2)).size(), 2u);
+    EXPECT_EQ(linesOf(weighted("9223372036854775808 a\n9223372036854775807 b\n", {}, 2)).size(),
+              2u);
 }
 
 std::string teams(const std::string& input, std::vector<std::string> operands,
@@ -210,8 +213,7 @@ TEST(Teams, TheScriptFormIsTheLinesFormOneEntryARecord) {
     using namespace std::string_literals;
     for (std::uint64_t seed = 0; seed < 10; ++seed) {
         const std::string lines = teams("", {"a", "b", "c", "d", "e"}, 2, std::nullopt, seed);
-        const std::string records =
-            teams("a\0b\0c\0d\0e"s, {}, 2, std::nullopt, seed, '\0');
+        const std::string records = teams("a\0b\0c\0d\0e"s, {}, 2, std::nullopt, seed, '\0');
         std::string rebuilt;
         std::string team;
         for (const std::string& record : linesOf(records, '\0')) {

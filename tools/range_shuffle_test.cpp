@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -18,8 +19,10 @@ std::vector<std::int64_t> take(std::int64_t low, std::int64_t high, std::uint64_
     FairRandom random(FairRandom::keyFromSeed(seed));
     RangeShuffle shuffle(low, high, keptFor);
     std::vector<std::int64_t> numbers;
-    while (numbers.size() < wanted && !shuffle.done()) {
-        numbers.push_back(shuffle.next(random));
+    // In takes of every size, so that batches end everywhere.
+    for (std::uint64_t size = 1; numbers.size() < wanted && !shuffle.done(); ++size) {
+        shuffle.take(random, std::min(size, wanted - numbers.size()),
+                     [&numbers](std::int64_t number) { numbers.push_back(number); });
     }
     return numbers;
 }
@@ -29,8 +32,9 @@ std::vector<std::int64_t> take(std::int64_t low, std::int64_t high, std::uint64_
 TEST(RangeShuffle, EveryNumberOnceWhicheverWayThePlacesAreKept) {
     const struct {
         std::int64_t low, high;
-    } ranges[] = {{1, 1}, {1, 2}, {-3, 3}, {0, 49}, {maximum - 9, maximum}, {minimum, minimum + 9},
-                  {-1, 0}};
+    } ranges[] = {
+        {1, 1},  {1, 2},        {-3, 3}, {0, 49}, {maximum - 9, maximum}, {minimum, minimum + 9},
+        {-1, 0}, {-10000, 9999}};
     for (const auto& range : ranges) {
         const auto span = static_cast<std::uint64_t>(range.high - range.low) + 1;
         for (std::uint64_t seed = 0; seed < 20; ++seed) {

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 // The largest weight an entry may have: 2^63.
 constexpr std::uint64_t maxWeight = std::uint64_t{1} << 63;
@@ -29,11 +29,16 @@ std::string_view weightText(std::string_view line);
 // logarithm of the entries.
 class WeightTree {
   public:
+    WeightTree() = default;
+    ~WeightTree() { std::free(tree_); }
+    WeightTree(const WeightTree&) = delete;
+    WeightTree& operator=(const WeightTree&) = delete;
+
     // Adds an entry of weight after the others; false, with nothing added, when the total
     // would pass 2^64 - 1. Only before the first find.
     bool add(std::uint64_t weight);
     // How many entries there are.
-    std::size_t size() const { return tree_.size(); }
+    std::size_t size() const { return size_; }
     // The weights' sum.
     std::uint64_t total() const { return total_; }
     // The entry i with weights(0..i-1) <= point < weights(0..i); point below total().
@@ -45,8 +50,11 @@ class WeightTree {
     void build();
 
     // Until the first find, the weights themselves; then tree_[i] holds the sum of the
-    // weights of entries i + 1 - lowbit(i + 1) to i.
-    std::vector<std::uint64_t> tree_;
+    // weights of entries i + 1 - lowbit(i + 1) to i. Grown by realloc, which moves a large
+    // block's pages rather than copying them.
+    std::uint64_t* tree_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::uint64_t total_ = 0;
     bool built_ = false;
 };
