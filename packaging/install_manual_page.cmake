@@ -10,8 +10,11 @@ cmake_path(ABSOLUTE_PATH VQL_MANDIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
   OUTPUT_VARIABLE manual_directory)
 set(VQL_INSTALLED_SONG "${data_directory}/vql/Song.mp3")
 set(VQL_INSTALLED_COMPLETION "${data_directory}/bash-completion/completions/vql")
+set(VQL_INSTALLED_ZSH_COMPLETION "${data_directory}/zsh/vendor-completions/_vql")
+set(VQL_INSTALLED_FISH_COMPLETION "${data_directory}/fish/vendor_completions.d/vql.fish")
 # In the page, a backslash and a minus sign are written as troff escapes.
-foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION)
+foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION VQL_INSTALLED_ZSH_COMPLETION
+    VQL_INSTALLED_FISH_COMPLETION)
   string(REPLACE "\\" "\\e" ${path} "${${path}}")
   string(REPLACE "-" "\\-" ${path} "${${path}}")
 endforeach()

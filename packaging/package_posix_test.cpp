@@ -380,16 +380,18 @@ TEST(Manual, RendersWithoutAWarningAndNamesEveryOptionAndCommand) {
 }
 
 // The Windows README.txt, the manual of the zip, has a line for each command and option
-// --help lists.
+// --help lists (made from --help, as the build writes it).
 TEST(WindowsReadme, NamesEveryCommandAndOptionOfTheHelp) {
-    const std::string readme = readFile(VQL_SOURCE_DIR "/packaging/windows_readme.txt.in");
+    const std::string readme = readFile(VQL_TEST_BUILD_DIR "/README.txt");
     const HelpLists help = helpLists();
     for (const std::string& command : help.commands) {
-        EXPECT_NE(readme.find("  vql " + command + " "), std::string::npos)
+        EXPECT_NE(readme.find("\r\n  " + command + " "), std::string::npos)
             << "README.txt has no line for the command " << command;
     }
     for (const std::string& column : help.optionColumns) {
-        EXPECT_NE(readme.find("  " + column + "  "), std::string::npos)
+        // A column too wide for the help's has a line of its own.
+        EXPECT_TRUE(readme.find("  " + column + "  ") != std::string::npos ||
+                    readme.find("  " + column + "\r\n") != std::string::npos)
             << "README.txt has no line for " << column;
     }
 }

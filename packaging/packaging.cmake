@@ -9,11 +9,40 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_STRIP_FILES ON)
 
+# The Windows README.txt, with the lists of commands and options that --help prints. A
+# Windows build runs vql.exe for them where it can (under wine, in a build with tests), or
+# else the native vql that VQL_HOST_VQL names (./dev package gives the one it built); the
+# native build writes one too, for its tests.
+if(WIN32)
+  set(VQL_HOST_VQL "" CACHE FILEPATH "A native vql, to print the lists of the Windows README.txt")
+  if(VQL_HOST_VQL)
+    set(VQL_README_HELP ${VQL_HOST_VQL})
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(VQL_README_HELP ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vql>)
+  endif()
+else()
+  set(VQL_README_HELP $<TARGET_FILE:vql>)
+endif()
+if(DEFINED VQL_README_HELP)
+  add_custom_command(
+    OUTPUT README.txt
+    COMMAND ${CMAKE_COMMAND} "-DHELP_PROGRAM=${VQL_README_HELP};--help"
+      -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_readme.txt.in
+      -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/README.txt
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_readme.cmake
+    DEPENDS vql ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_readme.txt.in
+      ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_readme.cmake
+    VERBATIM)
+  add_custom_target(vql_readme ALL DEPENDS README.txt)
+  if(TARGET vql_wine_prefix)
+    add_dependencies(vql_readme vql_wine_prefix)
+  endif()
+endif()
+
 if(WIN32)
   install(TARGETS vql RUNTIME DESTINATION .)
   install(FILES assets/Song.mp3 DESTINATION .)
   # Texts with Windows line ends, so that Notepad of any age shows them as written.
-  configure_file(packaging/windows_readme.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
     DESTINATION .)
@@ -25,9 +54,27 @@ else()
   install(TARGETS vql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # Where bash-completion looks for a command's completion when it is first completed.
-  install(FILES packaging/vql.bash-completion
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vql)
+  # The completions, which vql itself makes from its table of commands and options, installed
+  # where each shell looks for a command's completion when it is first completed.
+  set(VQL_COMPLETIONS
+    bash completions/vql.bash ${CMAKE_INSTALL_DATADIR}/bash-completion/completions vql
+    zsh completions/_vql ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions _vql
+    fish completions/vql.fish ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d vql.fish)
+  set(VQL_COMPLETION_FILES)
+  while(VQL_COMPLETIONS)
+    list(POP_FRONT VQL_COMPLETIONS shell file destination name)
+    add_custom_command(
+      OUTPUT ${file}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:vql> -DSHELL=${shell}
+        -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/${file}
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/write_completion.cmake
+      DEPENDS vql ${CMAKE_CURRENT_SOURCE_DIR}/packaging/write_completion.cmake
+      VERBATIM)
+    list(APPEND VQL_COMPLETION_FILES ${file})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${file} DESTINATION ${destination} RENAME ${name})
+  endwhile()
+  add_custom_target(vql_completions ALL DEPENDS ${VQL_COMPLETION_FILES})
+  set(VQL_COMPLETIONS_TARGET vql_completions)
 
   # The manual page, with this build's version and the song's path: the copy in the build
   # tree names the configured prefix's song, and the installed one is written at install
@@ -37,7 +84,11 @@ else()
   install(DIRECTORY DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(VQL_INSTALLED_SONG ${CMAKE_INSTALL_FULL_DATADIR}/vql/Song.mp3)
   set(VQL_INSTALLED_COMPLETION ${CMAKE_INSTALL_FULL_DATADIR}/bash-completion/completions/vql)
-  foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION)
+  set(VQL_INSTALLED_ZSH_COMPLETION ${CMAKE_INSTALL_FULL_DATADIR}/zsh/vendor-completions/_vql)
+  set(VQL_INSTALLED_FISH_COMPLETION
+    ${CMAKE_INSTALL_FULL_DATADIR}/fish/vendor_completions.d/vql.fish)
+  foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION VQL_INSTALLED_ZSH_COMPLETION
+      VQL_INSTALLED_FISH_COMPLETION)
     string(REPLACE "-" "\\-" ${path} "${${path}}")
   endforeach()
   configure_file(doc/vql.1.in doc/vql.1 @ONLY)

@@ -89,18 +89,31 @@ TEST(RecordedCommands, TheFileHoldsCases) {
     EXPECT_FALSE(recordedCases().empty()) << "shell/testdata/commands.txt read as no case";
 }
 
-// Arguments refused: one line in GNU's words on standard error, the hint after a usage
-// error, the status, and nothing on standard output.
+// Arguments refused: one line in GNU's words on standard error, after a usage error the
+// pointer to the command's own help (to --help when no command is named), the status, and
+// nothing on standard output.
 TEST(Commands, RefuseWhatTheyCannotDo) {
-    const std::string hint = "Try 'vql --help' for more information.\n";
+    const auto hintFor = [](const std::vector<std::string>& arguments) {
+        for (const std::string& argument : arguments) {
+            for (const char* command :
+                 {"table", "coin", "number", "direction", "8ball", "pick", "state", "roll"}) {
+                if (argument == command) {
+                    return "Try 'vql " + argument + " --help' for more information.\n";
+                }
+            }
+        }
+        return std::string("Try 'vql --help' for more information.\n");
+    };
     const struct {
         std::vector<std::string> arguments;
         std::string input;
         std::string complaint;
         int status;
     } cases[] = {
-        {{"table"}, "", "missing operand after 'table'", 2},
-        {{"table", "1", "2", "3"}, "", "missing operand after '3'", 2},
+        {{"table"}, "", "missing MIN, MAX, COLUMNS and ROWS operands after 'table'", 2},
+        {{"table", "1"}, "", "missing MAX, COLUMNS and ROWS operands after '1'", 2},
+        {{"table", "1", "2"}, "", "missing COLUMNS and ROWS operands after '2'", 2},
+        {{"table", "1", "2", "3"}, "", "missing ROWS operand after '3'", 2},
         {{"table", "1", "2", "3", "4", "5"}, "", "extra operand '5'", 2},
         {{"table", "5", "5", "1", "1"}, "", "MAX must be greater than MIN", 2},
         {{"table", "5", "-4", "1", "1"}, "", "MAX must be greater than MIN", 2},
@@ -116,7 +129,13 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"coin", "x"}, "", "invalid number 'x'", 2},
         {{"coin", "-1"}, "", "COUNT must not be negative", 2},
         {{"coin", "1", "2"}, "", "extra operand '2'", 2},
-        {{"number", "1"}, "", "missing operand after '1'", 2},
+        {{"number"}, "", "missing LOWER and UPPER operands after 'number'", 2},
+        {{"number", "1"}, "", "missing UPPER operand after '1'", 2},
+        {{"coin", "-r"}, "", "option '--repeat' does not apply to 'coin'", 2},
+        {{"table", "-s", "1", "2", "3", "4"},
+         "",
+         "option '--separate' does not apply to 'table'",
+         2},
         {{"number", "5", "5"}, "", "UPPER must be greater than LOWER", 2},
         {{"number", "--", "-2", "-3"}, "", "UPPER must be greater than LOWER", 2},
         {{"number", "1", "2", "3"}, "", "extra operand '3'", 2},
@@ -142,7 +161,8 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
     for (const auto& c : cases) {
         const VqlRun run = runVql(c.input, withArguments(c.arguments));
         EXPECT_EQ(run.out, "") << c.complaint;
-        EXPECT_EQ(run.err, "vql: " + c.complaint + "\n" + (c.status == 2 ? hint : ""));
+        EXPECT_EQ(run.err,
+                  "vql: " + c.complaint + "\n" + (c.status == 2 ? hintFor(c.arguments) : ""));
         EXPECT_EQ(run.exitCode, c.status) << c.complaint;
     }
 }

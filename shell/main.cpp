@@ -11,6 +11,7 @@
 #include "console/streams.h"
 #include "random/fair_random.h"
 #include "random/system_seed.h"
+#include "shell/completions.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 #include "shell/tool_table.h"
@@ -27,12 +28,12 @@ constexpr std::chrono::milliseconds songClosingBound{200};
 constexpr std::chrono::milliseconds songStartDelay{50};
 
 // The one way vql tells why it did not succeed: "vql: " and the complaint on standard error,
-// for a usage error the pointer to --help after it; returns the status to exit with. A
-// complaint is one line of a terminal: one that would run past a few thousand characters (an
-// argument pasted by mistake, say) ends in "..." there.
-int complain(const std::string& complaint, int status) {
+// for a usage error the pointer to the help after it (the command's, given its tool); returns the
+// status to exit with. A complaint is one line of a terminal: one that would run past a few
+// thousand characters (an argument pasted by mistake, say) ends in "..." there.
+int complain(const std::string& complaint, int status, const Tool* tool) {
     char text[4096];
-    const std::string_view hint = status == exitUsage ? tryHelpText() : std::string_view();
+    const std::string hint = status == exitUsage ? tryHelpText(tool) : std::string();
     const int length = std::snprintf(text, sizeof text, "vql: %.3000s%s\n%.*s", complaint.c_str(),
                                      complaint.size() > 3000 ? "..." : "",
                                      static_cast<int>(hint.size()), hint.data());
@@ -64,7 +65,7 @@ int runProgram(int argc, char* argv[]) {
     const CommandLine commandLine =
         readCommandLine(std::span<const char* const>(argv, argc > 0 ? argc : 1).subspan(1));
     if (commandLine.action == CommandAction::Unrecognized) {
-        return complain(commandLine.complaint, exitUsage);
+        return complain(commandLine.complaint, exitUsage, commandLine.tool);
     }
 
     installSignalHandlers();
@@ -86,7 +87,11 @@ int runProgram(int argc, char* argv[]) {
     try {
         switch (commandLine.action) {
             case CommandAction::ShowHelp:
-                console.printText(helpText());
+                console.printText(commandLine.tool != nullptr ? commandHelpText(*commandLine.tool)
+                                                              : std::string(helpText()));
+                break;
+            case CommandAction::PrintCompletion:
+                console.printText(completionScript(commandLine.shell));
                 break;
             case CommandAction::ShowVersion:
                 console.printText(versionText());
@@ -110,18 +115,18 @@ int runProgram(int argc, char* argv[]) {
         }
         console.finish();
     } catch (const CommandError& error) {
-        status = complain(error.what(), error.status);
+        status = complain(error.what(), error.status, commandLine.tool);
     } catch (const InputError& error) {
         // What was produced before the input failed is still sent.
         sendWhatIsPending(console);
-        status = complain(std::string("read error: ") + error.what(), exitFailure);
+        status = complain(std::string("read error: ") + error.what(), exitFailure, nullptr);
     } catch (const OutputError& error) {
         console.restoreColoursWithoutWriting();
-        status = complain(error.what(), exitFailure);
+        status = complain(error.what(), exitFailure, nullptr);
     } catch (const std::runtime_error& error) {
         // The system refused what vql cannot work without (random bytes for a key).
         sendWhatIsPending(console);
-        status = complain(error.what(), exitFailure);
+        status = complain(error.what(), exitFailure, nullptr);
     }
 
     // The dialogue has decided how the program ends; the song only gets a short while to

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,28 +13,103 @@
 
 namespace {
 
-// What getopt_long returns for each option: the short option's letter, or for a long option
-// without one a value no letter can have.
+// What getopt_long returns for the program's own options; a command option returns its short
+// letter, or without one firstCommandOption plus its place in the catalogue.
 enum OptionValue {
     help = 'h',
     version = 'V',
-    count = 'n',
-    repeat = 'r',
-    separate = 's',
     noMusic = 256,
     seed,
+    printCompletion,
+    firstCommandOption = 512,
 };
 
-// In this order in the list of possibilities of an ambiguous abbreviation.
-const option longOptions[] = {
-    {"help", no_argument, nullptr, help},         {"version", no_argument, nullptr, version},
-    {"no-music", no_argument, nullptr, noMusic},  {"count", required_argument, nullptr, count},
-    {"repeat", no_argument, nullptr, repeat},     {"seed", required_argument, nullptr, seed},
-    {"separate", no_argument, nullptr, separate}, {nullptr, 0, nullptr, 0},
-};
-constexpr const char* shortOptions = "hVn:rs";
+// The program's own options, with their help lines; --seed and --no-music are listed among
+// the commands' options in the help, --help and --version after them.
+constexpr CommandOption seedOption{
+    .name = "seed",
+    .argument = "N",
+    .help =
+        "make the choices repeatable: the same N, the same choices\n"
+        "(0 to 18446744073709551615; the menu takes 0 to 4294967295)",
+    .kind = OptionKind::Number};
+// The same for a command's own help, where the menu's limit does not matter.
+constexpr CommandOption commandSeedOption{
+    .name = "seed",
+    .argument = "N",
+    .help =
+        "make the choices repeatable: the same N, the same choices\n"
+        "(0 to 18446744073709551615)",
+    .kind = OptionKind::Number};
+constexpr CommandOption noMusicOption{.name = "no-music",
+                                      .help = "run the dialogue without the background song"};
+constexpr CommandOption helpOption{
+    .name = "help", .letter = 'h', .help = "display this help and exit"};
+constexpr CommandOption versionOption{
+    .name = "version", .letter = 'V', .help = "output version information and exit"};
 
-constexpr auto longOptionCount = std::size(longOptions) - 1;
+// getopt_long's tables, made once from the program's options and the catalogue: --help,
+// --version and --no-music first, then the others in alphabetical order, which is the order of
+// the possibilities of an ambiguous abbreviation.
+struct OptionTables {
+    std::vector<option> longOptions;
+    std::string shortOptions;
+};
+
+const OptionTables& optionTables() {
+    static const OptionTables tables = [] {
+        OptionTables made;
+        std::vector<option> rest = {
+            {"seed", required_argument, nullptr, seed},
+            {"print-completion", required_argument, nullptr, printCompletion}};
+        const auto catalogue = commandOptions();
+        for (std::size_t index = 0; index < catalogue.size(); ++index) {
+            const CommandOption& each = catalogue[index];
+            rest.push_back(
+                {each.name.data(), each.kind == OptionKind::Flag ? no_argument : required_argument,
+                 nullptr,
+                 each.letter != 0 ? each.letter : firstCommandOption + static_cast<int>(index)});
+        }
+        std::sort(rest.begin(), rest.end(), [](const option& a, const option& b) {
+            return std::string_view(a.name) < std::string_view(b.name);
+        });
+        made.longOptions = {{"help", no_argument, nullptr, help},
+                            {"version", no_argument, nullptr, version},
+                            {"no-music", no_argument, nullptr, noMusic}};
+        made.longOptions.insert(made.longOptions.end(), rest.begin(), rest.end());
+        made.shortOptions = "hV";
+        for (const CommandOption& each : catalogue) {
+            if (each.letter != 0) {
+                made.shortOptions += each.letter;
+                if (each.kind != OptionKind::Flag) {
+                    made.shortOptions += ':';
+                }
+            }
+        }
+        made.longOptions.push_back({nullptr, 0, nullptr, 0});
+        return made;
+    }();
+    return tables;
+}
+
+// The command option getopt_long returned value for, or null for the program's own.
+const CommandOption* commandOptionFor(int value) {
+    const auto catalogue = commandOptions();
+    if (value >= firstCommandOption &&
+        static_cast<std::size_t>(value - firstCommandOption) < catalogue.size()) {
+        return &catalogue[static_cast<std::size_t>(value - firstCommandOption)];
+    }
+    const auto found =
+        std::find_if(catalogue.begin(), catalogue.end(),
+                     [value](const CommandOption& each) { return each.letter == value; });
+    return found == catalogue.end() ? nullptr : &*found;
+}
+
+// The long options of getopt_long's table, without its closing row.
+std::span<const option> longOptionList() {
+    const std::vector<option>& all = optionTables().longOptions;
+    return std::span<const option>(all.data(), all.size() - 1);
+}
 
 // GNU getopt's complaint about a long option it refused without a value to say why:
 // unrecognized, or an abbreviation of more than one option. glibc and mingw-w64 leave both
@@ -43,9 +117,9 @@ constexpr auto longOptionCount = std::size(longOptions) - 1;
 std::string complaintAboutLongOption(std::string_view argument) {
     const std::string_view name = argument.substr(2, argument.find('=') - 2);
     std::string possibilities;
-    for (std::size_t index = 0; index < longOptionCount; ++index) {
-        if (std::string_view(longOptions[index].name).starts_with(name)) {
-            possibilities += std::string(" '--") + longOptions[index].name + "'";
+    for (const option& each : longOptionList()) {
+        if (std::string_view(each.name).starts_with(name)) {
+            possibilities += std::string(" '--") + each.name + "'";
         }
     }
     if (std::count(possibilities.begin(), possibilities.end(), ' ') > 1) {
@@ -64,10 +138,10 @@ std::string complaintAbout(const char* refused, const char* last) {
     if (optopt == 0) {
         return complaintAboutLongOption(refused);
     }
-    const auto* const known =
-        std::find_if(std::begin(longOptions), std::begin(longOptions) + longOptionCount,
-                     [](const option& candidate) { return candidate.val == optopt; });
-    if (known == std::begin(longOptions) + longOptionCount) {
+    const auto options = longOptionList();
+    const auto known = std::find_if(options.begin(), options.end(),
+                                    [](const option& each) { return each.val == optopt; });
+    if (known == options.end()) {
         return std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
     }
     if (known->has_arg == no_argument) {
@@ -81,6 +155,51 @@ std::string complaintAbout(const char* refused, const char* last) {
     return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
 }
 
+// Where the first operand stands among the arguments, as getopt_long will find it (after
+// "--", or the first word that is neither an option nor an option's value); npos for none.
+// Only for telling which command a --help or a refusal is about, before getopt_long has read
+// the whole line.
+std::size_t firstOperandPlace(std::span<const char* const> arguments) {
+    const auto takesValue = [](std::string_view name) {
+        const option* match = nullptr;
+        for (const option& each : longOptionList()) {
+            if (std::string_view(each.name) == name) {
+                return each.has_arg != no_argument;
+            }
+            if (std::string_view(each.name).starts_with(name)) {
+                match = match == nullptr ? &each : nullptr;
+            }
+        }
+        return match != nullptr && match->has_arg != no_argument;
+    };
+    const std::string& shortOptions = optionTables().shortOptions;
+    for (std::size_t place = 0; place < arguments.size(); ++place) {
+        const std::string_view argument = arguments[place];
+        if (argument == "--") {
+            return place + 1 < arguments.size() ? place + 1 : std::string_view::npos;
+        }
+        if (argument.size() < 2 || argument[0] != '-' ||
+            (argument[1] >= '0' && argument[1] <= '9')) {
+            return place;
+        }
+        if (argument.starts_with("--")) {
+            if (argument.find('=') == std::string_view::npos && takesValue(argument.substr(2))) {
+                ++place;
+            }
+            continue;
+        }
+        for (std::size_t letter = 1; letter < argument.size(); ++letter) {
+            const std::size_t found = shortOptions.find(argument[letter]);
+            if (found != std::string::npos && found + 1 < shortOptions.size() &&
+                shortOptions[found + 1] == ':') {
+                place += letter + 1 == argument.size() ? 1 : 0;
+                break;
+            }
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::string similarCommandsText(std::string_view name) {
     const std::vector<std::string_view> similar = similarCommands(name);
     std::string text;
@@ -91,17 +210,37 @@ std::string similarCommandsText(std::string_view name) {
     return similar.empty() ? text : text + "'?";
 }
 
-CommandLine refused(std::string complaint) {
+std::string unknownCommand(const std::string& name) {
+    return "unknown command " + quoted(name) + similarCommandsText(name);
+}
+
+CommandLine refused(std::string complaint, const Tool* tool = nullptr) {
     CommandLine commandLine;
     commandLine.action = CommandAction::Unrecognized;
     commandLine.complaint = std::move(complaint);
+    commandLine.tool = tool;
     return commandLine;
+}
+
+// The help lines of the options in the overview: the commands', then the program's own.
+std::string allOptionLines() {
+    std::vector<const CommandOption*> options;
+    for (const CommandOption& each : commandOptions()) {
+        options.push_back(&each);
+    }
+    options.insert(options.end(), {&seedOption, &noMusicOption, &helpOption, &versionOption});
+    return optionLinesText(options, 18, true);
 }
 
 }  // namespace
 
 CommandLine readCommandLine(std::span<const char* const> arguments) {
     static char programName[] = "vql";
+    // The command the line is about, if its first operand names one: a --help then is its
+    // help, and a refusal points to it.
+    const std::size_t commandPlace = firstOperandPlace(arguments);
+    const Tool* const named =
+        commandPlace < arguments.size() ? findCommand(arguments[commandPlace]) : nullptr;
     // getopt_long would take "-5" for options; a negative number is an operand, so it is
     // handed over as a stand-in that is none, and swapped back afterwards.
     std::deque<std::string> standIns;
@@ -128,13 +267,15 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
 
     CommandLine commandLine;
     std::string seedText;  // the seed as typed
-    optind = 0;            // a fresh scan, whatever an earlier one left behind
+    const OptionTables& tables = optionTables();
+    optind = 0;  // a fresh scan, whatever an earlier one left behind
     opterr = 0;
-    for (int returned;
-         (returned = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr)) != -1;) {
+    for (int returned; (returned = getopt_long(argc, argv.data(), tables.shortOptions.c_str(),
+                                               tables.longOptions.data(), nullptr)) != -1;) {
         switch (returned) {
             case help:
                 commandLine.action = CommandAction::ShowHelp;
+                commandLine.tool = named;
                 return commandLine;
             case version:
                 commandLine.action = CommandAction::ShowVersion;
@@ -142,73 +283,95 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
             case noMusic:
                 commandLine.music = false;
                 break;
-            case count: {
-                const char* const value = original(optarg);
-                commandLine.arguments.count =
-                    parseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
-                if (!commandLine.arguments.count) {
-                    return refused(std::string("invalid count '") + value + "'");
-                }
-                break;
-            }
-            case repeat:
-                commandLine.arguments.repeat = true;
-                break;
-            case separate:
-                commandLine.arguments.separate = true;
-                break;
             case seed: {
                 const char* const value = original(optarg);
                 seedText = value;
                 commandLine.seed = parseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
                 if (!commandLine.seed) {
-                    return refused(std::string("invalid seed '") + value + "'");
+                    return refused(invalidText("seed", value), named);
                 }
                 break;
             }
-            default:
-                // The refused argument is the one getopt_long has just stepped past.
-                return refused(complaintAbout(argv[optind - 1], argv[argc - 1]));
+            case printCompletion:
+                commandLine.action = CommandAction::PrintCompletion;
+                commandLine.shell = optarg;
+                break;
+            default: {
+                const CommandOption* const given = commandOptionFor(returned);
+                if (given == nullptr) {
+                    // The refused argument is the one getopt_long has just stepped past.
+                    return refused(complaintAbout(argv[optind - 1], argv[argc - 1]), named);
+                }
+                std::string value = given->kind == OptionKind::Flag ? "" : original(optarg);
+                if (given->kind == OptionKind::Number &&
+                    !parseUnsigned(value, std::numeric_limits<std::uint64_t>::max())) {
+                    return refused(invalidText(given->name, value), named);
+                }
+                commandLine.arguments.options.push_back(
+                    {std::string(given->name), std::move(value)});
+                break;
+            }
         }
+    }
+
+    if (commandLine.action == CommandAction::PrintCompletion) {
+        if (commandLine.shell != "bash" && commandLine.shell != "zsh" &&
+            commandLine.shell != "fish") {
+            return refused("invalid shell " + quoted(commandLine.shell) + " (bash, zsh or fish)");
+        }
+        if (optind < argc) {
+            return refused("extra operand " + quoted(original(argv[optind])));
+        }
+        return commandLine;
     }
 
     std::string target = "the dialogue";
     if (optind < argc) {
         const std::string name = original(argv[optind]);
-        // "vql help", as git, cargo and go take it.
+        // "vql help" and "vql help CMD", as git, cargo and go take them.
         if (name == "help") {
             if (optind + 1 < argc) {
-                return refused("extra operand '" + std::string(original(argv[optind + 1])) + "'");
+                const std::string asked = original(argv[optind + 1]);
+                commandLine.tool = findCommand(asked);
+                if (commandLine.tool == nullptr) {
+                    return refused(unknownCommand(asked));
+                }
+                if (optind + 2 < argc) {
+                    return refused("extra operand " + quoted(original(argv[optind + 2])),
+                                   commandLine.tool);
+                }
             }
             commandLine.action = CommandAction::ShowHelp;
             return commandLine;
         }
         commandLine.tool = findCommand(name);
         if (commandLine.tool == nullptr) {
-            return refused("unknown command '" + name + "'" + similarCommandsText(name));
+            return refused(unknownCommand(name));
         }
         commandLine.action = CommandAction::RunCommand;
         commandLine.arguments.name = name;
+        commandLine.arguments.operandNames = commandLine.tool->operands;
         for (int index = optind + 1; index < argc; ++index) {
             commandLine.arguments.operands.emplace_back(original(argv[index]));
         }
-        target = "'" + name + "'";
+        target = quoted(name);
     }
     // The dialogue's generator has 32 bits of state; a larger seed is never folded into it.
     if (commandLine.action == CommandAction::RunDialogue && commandLine.seed &&
         *commandLine.seed > std::numeric_limits<std::uint32_t>::max()) {
         return refused("seed '" + seedText + "' is too large for the menu (0 to 4294967295)");
     }
-    const Tool* const tool = commandLine.tool;
-    for (const auto& [given, applies, name] :
-         {std::tuple{commandLine.arguments.count.has_value(), tool && tool->takesCount, "--count"},
-          std::tuple{commandLine.arguments.repeat, tool && tool->takesRepeat, "--repeat"},
-          std::tuple{commandLine.arguments.separate, tool && tool->takesSeparate, "--separate"}}) {
-        if (given && !applies) {
-            return refused(std::string("option '") + name + "' does not apply to " + target);
+    for (const GivenOption& given : commandLine.arguments.options) {
+        if (commandLine.tool == nullptr || !takesOption(*commandLine.tool, given.name)) {
+            return refused("option '--" + given.name + "' does not apply to " + target,
+                           commandLine.tool);
         }
     }
     return commandLine;
+}
+
+std::vector<const CommandOption*> programOptions() {
+    return {&seedOption, &noMusicOption, &helpOption, &versionOption};
 }
 
 std::string_view helpText() {
@@ -237,15 +400,8 @@ std::string_view helpText() {
         "Commands:\n" +
         commandListText() +
         "\n"
-        "Options:\n"
-        "  -n, --count=N   make N draws, one a line (pick: N different entries)\n"
-        "  -r, --repeat    pick: entries may come up more than once\n"
-        "  -s, --separate  roll: show each die before the total\n"
-        "      --seed=N    make the choices repeatable: the same N, the same choices\n"
-        "                  (0 to 18446744073709551615; the menu takes 0 to 4294967295)\n"
-        "      --no-music  run the dialogue without the background song\n"
-        "  -h, --help      display this help and exit\n"
-        "  -V, --version   output version information and exit\n"
+        "Options:\n" +
+        allOptionLines() +
         "\n"
         "With no COMMAND: type a menu number and Enter; " +
         exit + " exits. Or pipe the input:\n" + pipedInput + "\n" + std::string(song) +
@@ -254,6 +410,17 @@ std::string_view helpText() {
         "option, command or argument.\n" +
         std::string(fullDescription);
     return text;
+}
+
+std::string commandHelpText(const Tool& tool) {
+    std::string text = "Usage: vql " + std::string(tool.command) + " [OPTION]...";
+    if (!tool.operands.empty()) {
+        text.append(" ").append(tool.operands);
+    }
+    text.append("\n").append(tool.description).append("\n\nOptions:\n");
+    std::vector<const CommandOption*> options = optionsOf(tool);
+    options.insert(options.end(), {&commandSeedOption, &helpOption});
+    return text + optionLinesText(options, 18);
 }
 
 std::string versionText() {
@@ -265,6 +432,8 @@ std::string versionText() {
            "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-std::string_view tryHelpText() {
-    return "Try 'vql --help' for more information.\n";
+std::string tryHelpText(const Tool* tool) {
+    return tool == nullptr
+               ? std::string("Try 'vql --help' for more information.\n")
+               : "Try 'vql " + std::string(tool->command) + " --help' for more information.\n";
 }

@@ -5,10 +5,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/tools.h"
 
 struct Tool;
+struct CommandOption;
 
 // What the command line asks for.
 enum class CommandAction {
@@ -16,11 +18,14 @@ enum class CommandAction {
     RunCommand,
     ShowHelp,
     ShowVersion,
+    PrintCompletion,
     Unrecognized,
 };
 
 // The command line read: the action, whether the song plays, the seed if one was given, for
-// RunCommand the tool and what its command is asked, and for Unrecognized the complaint.
+// RunCommand the tool and what its command is asked, for ShowHelp the tool whose help is
+// asked for (null: the overview), for PrintCompletion the shell, and for Unrecognized the
+// complaint and the command it was about, when there is one.
 struct CommandLine {
     CommandAction action = CommandAction::RunDialogue;
     bool music = true;
@@ -28,27 +33,41 @@ struct CommandLine {
     const Tool* tool = nullptr;
     CommandArguments arguments;
     std::string complaint;
+    std::string shell;
 };
 
-// Reads the arguments after the program name with getopt_long: -h/--help, -V/--version,
-// --no-music, -n/--count=N, -r/--repeat, -s/--separate and --seed=N, each long one also by an
-// unambiguous abbreviation, with options and operands in any order and "--" to end the options. An
-// argument that is a minus sign and a digit is an operand (a negative number), not an
-// option. --help and --version act as soon as they are met, so no option after them is
-// looked at. The first operand names a command from the table of tools, and the others are
-// its operands; with none it is the dialogue. Anything else is Unrecognized, with the
+// Reads the arguments after the program name with getopt_long: the program's own options
+// (-h/--help, -V/--version, --no-music, --seed=N, --print-completion=SHELL) and the commands'
+// options of the table of tools, each long one also by an unambiguous abbreviation, with options
+// and operands in any order and "--" to end the options. An argument that is a minus sign and a
+// digit is an operand (a negative number), not an option. --help and --version act as soon as they
+// are met, so no option after them is looked at; after a command's name (wherever it stands) --help
+// is that command's help. The first operand names a command from the table of tools, and the others
+// are its operands; "help" with a command's name is that command's help; with none it is the
+// dialogue. A command's option given to another command, or to the dialogue, is refused ("option
+// '--repeat' does not apply to 'coin'"). Anything else is Unrecognized, with the
 // complaint in GNU's words, without the program's name or a line end ("invalid option --
 // 'x'", "unrecognized option '--bogus'", "option '--=x' is ambiguous; possibilities: ...",
 // "option '--help' doesn't allow an argument", "option '--seed' requires an argument"), or
 // "unknown command 'flip'" with the commands it may have meant. Writes nothing.
 CommandLine readCommandLine(std::span<const char* const> arguments);
 
+// The program's own options, which are not a command's: --seed, --no-music, --help and
+// --version.
+std::vector<const CommandOption*> programOptions();
+
 // The usage text --help prints, ending with a line end.
 std::string_view helpText();
+
+// What `vql help CMD` and `vql CMD --help` print: the command's usage, what it does and the
+// options it takes, ending with a line end.
+std::string commandHelpText(const Tool& tool);
 
 // What --version prints, in GNU's lines: "vql" and the version this program was built as,
 // the copyright, the licence (MIT) and that there is no warranty.
 std::string versionText();
 
-// The line of standard error that follows the complaint about a refused command line.
-std::string_view tryHelpText();
+// The line of standard error that follows the complaint about a refused command line: the
+// pointer to the command's own help when the complaint is about one (tool not null), else
+// to --help.
+std::string tryHelpText(const Tool* tool = nullptr);

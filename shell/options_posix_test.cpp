@@ -44,7 +44,8 @@ TEST(VqlOptions, RefusedCommandLinesGetGnuMessagesAndStatusTwo) {
         {{"--bogus", "--help"}, "vql: unrecognized option '--bogus'"},
         {{"--=x"},
          "vql: option '--=x' is ambiguous; possibilities: '--help' '--version' '--no-music' "
-         "'--count' '--repeat' '--seed' '--separate'"},
+         "'--count' '--file' '--input-range' '--output' '--print-completion' '--repeat' "
+         "'--seed' '--separate' '--size' '--weighted' '--zero-terminated'"},
         {{"foo"}, "vql: unknown command 'foo'"},
         {{"--", "foo"}, "vql: unknown command 'foo'"},
         {{"--", "--"}, "vql: unknown command '--'"},

@@ -46,8 +46,8 @@ TEST_P(ReadCommandLine, GivesTheActionTheArgumentsAskFor) {
         EXPECT_EQ(commandLine.tool->command, c.command);
         EXPECT_EQ(commandLine.arguments.name, c.command);
         EXPECT_EQ(commandLine.arguments.operands, c.operands);
-        EXPECT_EQ(commandLine.arguments.count, c.count);
-        EXPECT_EQ(commandLine.arguments.repeat, c.repeat);
+        EXPECT_EQ(commandLine.arguments.number("count"), c.count);
+        EXPECT_EQ(commandLine.arguments.flag("repeat"), c.repeat);
         EXPECT_EQ(commandLine.seed, c.seed);
     }
 }
@@ -71,7 +71,9 @@ std::string noArgument(const std::string& option) {
 }
 
 const std::string allOptions =
-    "'--help' '--version' '--no-music' '--count' '--repeat' '--seed' '--separate'";
+    "'--help' '--version' '--no-music' '--count' '--file' '--input-range' '--output' "
+    "'--print-completion' '--repeat' '--seed' '--separate' '--size' '--weighted' "
+    "'--zero-terminated'";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ReadCommandLine,
@@ -191,13 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"state", "-r"}, Unrecognized, "option '--repeat' does not apply to 'state'"},
         Case{{"-r"}, Unrecognized, "option '--repeat' does not apply to the dialogue"},
         Case{{"flip"}, Unrecognized, unknown("flip")}, Case{{"help"}, ShowHelp},
-        Case{{"help", "x"}, Unrecognized, "extra operand 'x'"},
+        Case{{"help", "x"}, Unrecognized, unknown("x")},
+        Case{{"help", "pik"}, Unrecognized, unknown("pik", "; did you mean 'pick'?")},
+        Case{{"help", "pick", "x"}, Unrecognized, "extra operand 'x'"},
         Case{{"-"}, Unrecognized, unknown("-")}, Case{{""}, Unrecognized, unknown("")},
         Case{{"-5"}, Unrecognized, unknown("-5")},
         Case{{"--", "--help"}, Unrecognized, unknown("--help")},
         Case{{"State"}, Unrecognized, unknown("State", "; did you mean 'state'?")},
         Case{{"stat"}, Unrecognized, unknown("stat", "; did you mean 'state'?")},
-        Case{{"t"}, Unrecognized, unknown("t", "; did you mean 'table'?")},
+        Case{{"t"}, Unrecognized, unknown("t", "; did you mean 'table' or 'teams'?")},
         Case{{"dir"}, Unrecognized, unknown("dir", "; did you mean 'direction'?")},
         Case{{"sate"}, Unrecognized, unknown("sate", "; did you mean 'state'?")},
         Case{{"coins"}, Unrecognized, unknown("coins", "; did you mean 'coin'?")},
@@ -210,6 +214,75 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"tables"}, Unrecognized, unknown("tables", "; did you mean 'table'?")},
         Case{{"tbael"}, Unrecognized, unknown("tbael")},
         Case{{"readme"}, Unrecognized, unknown("readme")}));
+
+// A command's own help, however it is asked for; the overview when no command is named.
+TEST(ReadCommandLine, HelpForOneCommand) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::string command;  // empty: the overview
+    } cases[] = {
+        {{"help", "pick"}, "pick"},
+        {{"pick", "--help"}, "pick"},
+        {{"pick", "a", "b", "-h"}, "pick"},
+        {{"--seed", "3", "roll", "--he"}, "roll"},
+        {{"-n", "3", "state", "--help"}, "state"},
+        {{"-rn3", "pick", "--help"}, "pick"},
+        {{"--help", "coin"}, "coin"},
+        {{"help"}, ""},
+        {{"--help"}, ""},
+        {{"menu", "--help"}, ""},
+        // The value of an option is not a command.
+        {{"--count=3", "table", "--help"}, "table"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine commandLine = readCommandLine(c.arguments);
+        EXPECT_EQ(commandLine.action, ShowHelp) << c.arguments[0];
+        EXPECT_EQ(commandLine.tool == nullptr ? "" : std::string(commandLine.tool->command),
+                  c.command)
+            << c.arguments[0] << " " << c.arguments[1];
+    }
+}
+
+// A command's help: its usage with its operands, a few lines on what it does, and exactly the
+// options it takes, with --seed and --help, within 80 columns.
+TEST(CommandLineTexts, EachCommandsHelpHasItsUsageDescriptionAndOwnOptions) {
+    for (const Tool& tool : toolTable()) {
+        if (tool.command.empty()) {
+            continue;
+        }
+        const std::string text = commandHelpText(tool);
+        const std::string usage = "Usage: vql " + std::string(tool.command) + " [OPTION]..." +
+                                  (tool.operands.empty() ? "" : " " + std::string(tool.operands));
+        EXPECT_TRUE(text.starts_with(usage + "\n")) << text;
+        const std::size_t options = text.find("\n\nOptions:\n");
+        ASSERT_NE(options, std::string::npos) << text;
+        const auto lines =
+            std::count(text.begin(), text.begin() + static_cast<long>(options), '\n');
+        EXPECT_GE(lines, 1) << text;
+        EXPECT_LE(lines, 4) << text;
+        for (const CommandOption& option : commandOptions()) {
+            EXPECT_EQ(text.find("--" + std::string(option.name)) != std::string::npos,
+                      takesOption(tool, option.name))
+                << tool.command << " --" << option.name;
+        }
+        for (const char* always : {"      --seed=N", "  -h, --help"}) {
+            EXPECT_NE(text.find(always), std::string::npos) << tool.command << " " << always;
+        }
+        EXPECT_EQ(text.find("--no-music"), std::string::npos) << tool.command;
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+        }
+    }
+    EXPECT_EQ(commandHelpText(*findCommand("roll"))
+                  .substr(commandHelpText(*findCommand("roll")).find("Options:")),
+              "Options:\n"
+              "  -n, --count=N   make N draws, one a line (pick: N different entries)\n"
+              "  -s, --separate  show each die before the total\n"
+              "      --seed=N    make the choices repeatable: the same N, the same choices\n"
+              "                  (0 to 18446744073709551615)\n"
+              "  -h, --help      display this help and exit\n");
+}
 
 // A scan starts afresh: what an earlier one left behind does not carry over.
 TEST(ReadCommandLineTwice, EachScanStartsFromTheFirstArgument) {
@@ -242,7 +315,9 @@ TEST(CommandLineTexts, TheCommandListIsOneAlignedLineACommand) {
               "  8ball [WORD...]                        one eight-ball answer\n"
               "  pick [ENTRY...]                        one ENTRY, or a line of standard input\n"
               "  state                                  one of the fifty states\n"
-              "  roll [DICE...]                         a total of DICE, e.g. 3d6 (default d6)\n");
+              "  roll [DICE...]                         a total of DICE, e.g. 3d6 (default d6)\n"
+              "  teams N [ENTRY...]                     the entries in N teams at random\n"
+              "  help [COMMAND]                         this help, or the help of COMMAND\n");
 }
 
 // --help names every option and gives every command one line, from the table, within 80

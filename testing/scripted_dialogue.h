@@ -3,9 +3,14 @@
 // Test-only: a scripted dialogue to run a tool in, and seeds that force its draws.
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "random/fair_random.h"
 #include "random/random_source.h"
+#include "shell/options.h"
+#include "shell/tool_table.h"
 #include "testing/fixed_clocks.h"
 #include "testing/scripted_console.h"
 #include "tools/tools.h"
@@ -32,4 +37,19 @@ struct ScriptedDialogue : ScriptedConsole {
     ToolContext context{console, random, clocks};
     FairRandom fair{FairRandom::keyFromSeed(0)};
     CommandContext command{console, fair};
+
+    // Runs the command as `vql WORDS...` would, options and all, through the command line and
+    // the table of tools, over this console and fair; a refused command line fails the test.
+    // What the command throws goes on to the caller.
+    void runCommand(std::vector<std::string> words) {
+        std::vector<const char*> arguments;
+        for (const std::string& word : words) {
+            arguments.push_back(word.c_str());
+        }
+        const CommandLine commandLine = readCommandLine(arguments);
+        if (commandLine.action != CommandAction::RunCommand) {
+            throw std::logic_error("not a command: " + commandLine.complaint);
+        }
+        commandLine.tool->oneShot(command, commandLine.arguments);
+    }
 };

@@ -80,6 +80,7 @@ void runDiceRollCommand(CommandContext& context, const CommandArguments& argumen
     for (const std::string_view name : names) {
         allDice.push_back(readDice(name));
     }
+    const bool separate = arguments.flag("separate");
     Console& console = context.console;
     console.setColour(ConsoleColour::Result);
     std::string line;
@@ -88,19 +89,19 @@ void runDiceRollCommand(CommandContext& context, const CommandArguments& argumen
         const Dice& dice = allDice[which];
         for (std::uint64_t roll = drawCount(arguments); roll > 0; --roll) {
             line.clear();
-            if (arguments.separate) {
+            if (separate) {
                 line.append(names[which]).append(":");
             }
             std::int64_t total = dice.modifier;
             for (std::uint64_t die = 0; die < dice.count; ++die) {
                 const auto face = static_cast<std::int64_t>(1 + context.random.draw(dice.sides));
                 total += face;
-                if (arguments.separate) {
+                if (separate) {
                     line.append(" ").append(
                         number, std::to_chars(number, number + sizeof number, face).ptr);
                 }
             }
-            if (arguments.separate) {
+            if (separate) {
                 line.append(" = ");
             }
             line.append(number, std::to_chars(number, number + sizeof number, total).ptr)

@@ -13,9 +13,15 @@ std::string rolled(std::vector<std::string> dice, std::optional<std::uint64_t> c
                    bool separate = false, std::uint64_t seed = 0) {
     ScriptedDialogue dialogue("");
     dialogue.fair = FairRandom(FairRandom::keyFromSeed(seed));
-    CommandArguments arguments{"roll", std::move(dice), count, false};
-    arguments.separate = separate;
-    runDiceRollCommand(dialogue.command, arguments);
+    std::vector<std::string> words = {"roll", "--"};
+    words.insert(words.end(), dice.begin(), dice.end());
+    if (count) {
+        words.insert(words.begin() + 1, {"-n", std::to_string(*count)});
+    }
+    if (separate) {
+        words.insert(words.begin() + 1, "-s");
+    }
+    dialogue.runCommand(words);
     return dialogue.text();
 }
 

@@ -76,8 +76,7 @@ void runDirectionPickerCommand(CommandContext& context, const CommandArguments& 
     } else if (kind == "compass8") {
         draw = [](FairRandom& random) { return pick(random, compassPointsWithDiagonals); };
     } else {
-        throw CommandError("invalid direction '" + std::string(kind) +
-                           "' (relative, compass or compass8)");
+        throw CommandError(invalidText("direction", kind) + " (relative, compass or compass8)");
     }
     Console& console = context.console;
     // Every kind is a result here, the four points included.

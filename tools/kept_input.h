@@ -41,8 +41,8 @@ class KeptInput {
 
     std::size_t blockSize_;
     std::vector<Block> blocks_;
-    char* end_ = nullptr;    // the end of the bytes in the last block
-    std::size_t room_ = 0;   // what is left after end_ in the last block
+    char* end_ = nullptr;   // the end of the bytes in the last block
+    std::size_t room_ = 0;  // what is left after end_ in the last block
     std::vector<std::string_view> pieces_;
     std::vector<std::size_t> sources_;  // each source's first piece
 };

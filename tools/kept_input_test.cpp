@@ -23,8 +23,8 @@ TEST(KeptInput, GivesBackEverySourceAsItWasKept) {
         std::vector<std::string> replayed;
         kept.replay([&replayed] { replayed.emplace_back(); },
                     [&replayed](std::string_view piece) { replayed.back().append(piece); });
-        EXPECT_EQ(replayed, (std::vector<std::string>{"abcdefgh", "", std::string(20, 'x') + "y",
-                                                      "z"}))
+        EXPECT_EQ(replayed,
+                  (std::vector<std::string>{"abcdefgh", "", std::string(20, 'x') + "y", "z"}))
             << blockSize;
     }
 }

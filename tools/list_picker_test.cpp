@@ -113,8 +113,7 @@ TEST(ListPickerCommand, TakesWholeLinesWithoutEmptyOnesOrCarriageReturns) {
     };
     for (const auto& c : cases) {
         ScriptedDialogue dialogue(c.input);
-        CommandArguments arguments{"pick", {}, c.lines.size() + 1, false};
-        runListPickerCommand(dialogue.command, arguments);
+        dialogue.runCommand({"pick", "-n", std::to_string(c.lines.size() + 1)});
         std::vector<std::string> printed;
         std::istringstream lines(dialogue.text());
         for (std::string line; std::getline(lines, line);) {
@@ -141,7 +140,7 @@ TEST(ListPickerCommand, EveryLineIsEquallyLikelyToBePicked) {
     for (int run = 0; run < runs; ++run) {
         ScriptedDialogue each(input);
         each.fair = FairRandom(FairRandom::keyFromSeed(static_cast<std::uint64_t>(run)));
-        runListPickerCommand(each.command, CommandArguments{"pick", {}, 3, false});
+        each.runCommand({"pick", "-n", "3"});
         std::istringstream lines(each.text());
         for (std::string line; std::getline(lines, line);) {
             ++picked[line];
@@ -168,10 +167,11 @@ TEST(ListPickerCommand, AllOfThemIsAShuffle) {
         for (const std::uint64_t seed : {1, 2}) {
             ScriptedDialogue dialogue(fromInput ? input : "");
             dialogue.fair = FairRandom(FairRandom::keyFromSeed(seed));
-            runListPickerCommand(
-                dialogue.command,
-                CommandArguments{"pick", fromInput ? std::vector<std::string>{} : entries, 1000,
-                                 false});
+            std::vector<std::string> words = {"pick", "-n", "1000"};
+            if (!fromInput) {
+                words.insert(words.end(), entries.begin(), entries.end());
+            }
+            dialogue.runCommand(words);
             std::istringstream lines(dialogue.text());
             std::multiset<std::string> printed;
             for (std::string line; std::getline(lines, line);) {

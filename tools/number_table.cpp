@@ -140,7 +140,7 @@ void runNumberTableCommand(CommandContext& context, const CommandArguments& argu
     const std::int64_t minimum = numberOperand(arguments.operands[0]);
     const std::int64_t maximum = numberOperand(arguments.operands[1]);
     if (maximum <= minimum) {
-        throw CommandError("MAX must be greater than MIN");
+        throw mustBeGreater("MAX", "MIN");
     }
     const std::int32_t columns = countOperand(arguments.operands[2], "COLUMNS");
     const std::int32_t rows = countOperand(arguments.operands[3], "ROWS");

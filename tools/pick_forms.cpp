@@ -4,8 +4,7 @@
 #include <optional>
 
 #include "tools/command_arguments.h"
-#include "tools/entry_files.h"
-#include "tools/entry_splitter.h"
+#include "tools/entries.h"
 #include "tools/kept_input.h"
 #include "tools/range_shuffle.h"
 #include "tools/teams.h"
@@ -14,15 +13,8 @@
 
 namespace {
 
-// One entry of the slots with end in place of the slots' line end.
 void printEntry(Console& out, const LineSlots& slots, std::uint64_t slot, char end) {
-    const std::string_view line = slots.lineWithEnd(slot);
-    if (end == '\n') {
-        out.printText(line);
-    } else {
-        out.printText(line.substr(0, line.size() - 1));
-        out.printText(std::string_view(&end, 1));
-    }
+    printWithEnd(out, slots.lineWithEnd(slot), end);
 }
 
 // Calls take(entry, place) for each entry; place is null for an operand.
@@ -40,31 +32,43 @@ void forEachEntry(Console& in, const EntrySources& sources, Take take) {
 
 }  // namespace
 
+void printWithEnd(Console& out, std::string_view lineWithEnd, char end) {
+    if (end == '\n') {
+        out.printText(lineWithEnd);
+    } else {
+        out.printText(lineWithEnd.substr(0, lineWithEnd.size() - 1));
+        out.printText(std::string_view(&end, 1));
+    }
+}
+
 void readAllEntries(Console& in, const EntrySources& sources, LineSlots& slots) {
     forEachEntry(in, sources,
                  [&slots](std::string_view entry, const EntryPlace*) { slots.add(entry); });
 }
 
-void printRangeNumbers(Console& out, FairRandom& random, std::string_view range,
-                       std::uint64_t count, bool repeat, char end) {
+NumberRange parseRange(std::string_view text) {
     // The '-' between the numbers is the first after a digit, as LO may have a sign.
-    const std::size_t digit = range.find_first_of("0123456789");
-    const std::size_t dash =
-        range.find('-', digit == std::string_view::npos ? range.size() : digit);
+    const std::size_t digit = text.find_first_of("0123456789");
+    const std::size_t dash = text.find('-', digit == std::string_view::npos ? text.size() : digit);
     const std::optional<std::int64_t> low =
-        dash == std::string_view::npos ? std::nullopt : parseSigned(range.substr(0, dash));
+        dash == std::string_view::npos ? std::nullopt : parseSigned(text.substr(0, dash));
     const std::optional<std::int64_t> high =
-        dash == std::string_view::npos ? std::nullopt : parseSigned(range.substr(dash + 1));
+        dash == std::string_view::npos ? std::nullopt : parseSigned(text.substr(dash + 1));
     if (!low || !high || *low > *high) {
-        throw CommandError("invalid input range '" + std::string(range) + "'");
+        throw invalid("input range", text);
     }
+    return {*low, *high};
+}
+
+void printRangeNumbers(Console& out, FairRandom& random, NumberRange range, std::uint64_t count,
+                       bool repeat, char end) {
     const std::string_view ending(&end, 1);
     if (repeat) {
         const std::uint64_t top =
-            static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+            static_cast<std::uint64_t>(range.high) - static_cast<std::uint64_t>(range.low);
         for (std::uint64_t pick = 0; pick < count; ++pick) {
-            out.printText(
-                static_cast<std::int64_t>(static_cast<std::uint64_t>(*low) + random.drawUpTo(top)));
+            out.printText(static_cast<std::int64_t>(static_cast<std::uint64_t>(range.low) +
+                                                    random.drawUpTo(top)));
             out.printText(ending);
         }
         return;
@@ -72,7 +76,7 @@ void printRangeNumbers(Console& out, FairRandom& random, std::string_view range,
     if (count == 0) {
         return;
     }
-    RangeShuffle numbers(*low, *high, count);
+    RangeShuffle numbers(range.low, range.high, count);
     numbers.take(random, count, [&](std::int64_t number) {
         out.printText(number);
         out.printText(ending);

@@ -22,11 +22,22 @@ struct EntrySources {
     char end = '\n';
 };
 
-// The numbers of range "LO-HI" (each a 64-bit number by the command line's rule, LO not
-// above HI; else "invalid input range 'TEXT'"): count different ones in random order with
-// memory that follows count (all when there are fewer), or count draws of any with repeat.
-void printRangeNumbers(Console& out, FairRandom& random, std::string_view range,
-                       std::uint64_t count, bool repeat, char end);
+// The whole numbers from low to high, both included.
+struct NumberRange {
+    std::int64_t low;
+    std::int64_t high;
+};
+// "LO-HI", each a 64-bit number by the command line's rule and LO not above HI; else throws
+// "invalid input range 'TEXT'".
+NumberRange parseRange(std::string_view text);
+
+// The range's numbers: count different ones in random order with memory that follows count
+// (all when there are fewer), or count draws of any with repeat.
+void printRangeNumbers(Console& out, FairRandom& random, NumberRange range, std::uint64_t count,
+                       bool repeat, char end);
+
+// An entry stored with a line end after it (LineSlots' lines), printed with end instead.
+void printWithEnd(Console& out, std::string_view lineWithEnd, char end);
 
 // Entries "WEIGHT TEXT": count draws, each of the text whose weight's share holds a draw below
 // the total; without repeat an entry drawn leaves the draws after it, which stop when no

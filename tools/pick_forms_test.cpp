@@ -26,7 +26,7 @@ std::string range(const std::string& text, std::uint64_t count, bool repeat = fa
                   std::uint64_t seed = 0, char end = '\n') {
     ScriptedDialogue dialogue("");
     dialogue.fair = FairRandom(FairRandom::keyFromSeed(seed));
-    printRangeNumbers(dialogue.console, dialogue.fair, text, count, repeat, end);
+    printRangeNumbers(dialogue.console, dialogue.fair, parseRange(text), count, repeat, end);
     return dialogue.text();
 }
 
@@ -77,9 +77,7 @@ TEST(PickRange, AFullShuffleIsThatOfTheSameEntries) {
     for (std::uint64_t seed = 0; seed < 5; ++seed) {
         ScriptedDialogue dialogue("");
         dialogue.fair = FairRandom(FairRandom::keyFromSeed(seed));
-        CommandArguments arguments{
-            .name = "pick", .operands = {"-2", "-1", "0", "1", "2"}, .count = 9};
-        runListPickerCommand(dialogue.command, arguments);
+        dialogue.runCommand({"pick", "-n", "9", "--", "-2", "-1", "0", "1", "2"});
         EXPECT_EQ(range("-2-2", 9, false, seed), dialogue.text()) << seed;
     }
     const std::vector<std::string> repeated = linesOf(range("1-2", 50, true));

@@ -38,7 +38,7 @@ void runSingleNumberCommand(CommandContext& context, const CommandArguments& arg
     const std::int64_t lower = numberOperand(arguments.operands[0]);
     const std::int64_t upper = numberOperand(arguments.operands[1]);
     if (upper <= lower) {
-        throw CommandError("UPPER must be greater than LOWER");
+        throw mustBeGreater("UPPER", "LOWER");
     }
     // Unsigned, so that the widest limits span up to 2^64 - 1 values without overflow.
     const std::uint64_t span =

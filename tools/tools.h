@@ -47,13 +47,28 @@ struct CommandContext {
     FairRandom& random;
 };
 
+// One command option given on the command line: its long name and, for one that takes a
+// value, the value as typed (a number already checked by the rule for numbers).
+struct GivenOption {
+    std::string name;
+    std::string value;
+};
+
 // What a one-shot command is asked for on the command line.
 struct CommandArguments {
-    std::string name;                    // the command's name, as typed
-    std::vector<std::string> operands;   // what follows the name, options taken out
-    std::optional<std::uint64_t> count;  // --count: how many draws, when given
-    bool repeat = false;                 // --repeat: pick with replacement
-    bool separate = false;               // --separate: show each die before the total
+    std::string name;                   // the command's name, as typed
+    std::vector<std::string> operands;  // what follows the name, options taken out
+    std::vector<GivenOption> options;   // the command's options given, in order
+    std::string_view operandNames;      // the operands as the command's usage names them
+
+    // Whether the option of that long name was given.
+    bool flag(std::string_view option) const;
+    // The last value given to a number option, if it was given.
+    std::optional<std::uint64_t> number(std::string_view option) const;
+    // The last value given to the option, if it was given.
+    std::optional<std::string_view> text(std::string_view option) const;
+    // Every value given to the option, in order.
+    std::vector<std::string_view> texts(std::string_view option) const;
 };
 
 // How vql exits: it did what was asked; it could not (output that cannot be written, a read
@@ -69,32 +84,3 @@ class CommandError : public std::runtime_error {
         : std::runtime_error(complaint), status(status) {}
     int status;
 };
-
-// Each command prints its results with the tool's own texts and draw rules, without prompts
-// or padding, and nothing else. Its operands are checked before anything is drawn or
-// printed; what is refused throws CommandError.
-
-// MIN MAX COLUMNS ROWS: ROWS lines of COLUMNS numbers, separated by one space.
-void runNumberTableCommand(CommandContext& context, const CommandArguments& arguments);
-// [COUNT]: COUNT flips (default 1), one a line, then the tally.
-void runCoinFlipCommand(CommandContext& context, const CommandArguments& arguments);
-// LOWER UPPER: one number from LOWER up to, not including, UPPER; --count of them.
-void runSingleNumberCommand(CommandContext& context, const CommandArguments& arguments);
-// [relative|compass|compass8]: one direction (default relative); --count of them.
-void runDirectionPickerCommand(CommandContext& context, const CommandArguments& arguments);
-// [WORD...]: one eight-ball answer; --count of them.
-void runMagic8BallCommand(CommandContext& context, const CommandArguments& arguments);
-// [ENTRY...]: one of the entries, or with none one of the non-empty lines of the console's
-// input (a carriage return before a line end is not part of the line); --count picks that
-// many different ones (by position, all of them when there are fewer) as a sample kept
-// while the entries are read, so memory follows --count, printed in random order; --repeat
-// keeps every entry and picks with replacement. Nothing to pick from throws CommandError
-// with exitFailure; a failed read throws InputError before anything is printed.
-void runListPickerCommand(CommandContext& context, const CommandArguments& arguments);
-// No operands: one of the fifty states, without trailing spaces; --count of them.
-void runStatePickerCommand(CommandContext& context, const CommandArguments& arguments);
-// [DICE...], each [N]dS[+M|-M] as rolldice takes them (N from 1 to 1,000,000, S from 1 to
-// 2^32, |M| up to 10^18; "d6" when none is given): for each DICE in turn, --count lines of
-// the total of N dice of S sides, each 1 + a draw below S, plus M; with --separate the line
-// is "DICE: FACE... = TOTAL". Other text is refused as "invalid dice 'TEXT'".
-void runDiceRollCommand(CommandContext& context, const CommandArguments& arguments);

@@ -1,10 +1,9 @@
-#include "tools/entry_files.h"
+#include "tools/entries.h"
 
 #include <memory>
 #include <optional>
 
 #include "console/files.h"
-#include "tools/entry_splitter.h"
 #include "tools/tools.h"
 
 void forEachPieceOfFiles(Console& console, std::span<const std::string_view> files,
