@@ -123,8 +123,19 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     for (const char* file :
          {"usr/bin/vql", "usr/share/vql/Song.mp3", "usr/share/man/man1/vql.1.gz",
           "usr/share/doc/vql/README.md", "usr/share/doc/vql/copyright",
-          "usr/share/doc/vql/changelog.gz", "usr/share/bash-completion/completions/vql"}) {
+          "usr/share/doc/vql/changelog.gz", "usr/share/bash-completion/completions/vql",
+          "usr/share/zsh/vendor-completions/_vql",
+          "usr/share/fish/vendor_completions.d/vql.fish"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
+    }
+    // The completions are the ones vql makes.
+    for (const auto& [shell, file] :
+         {std::pair{"bash", "usr/share/bash-completion/completions/vql"},
+          std::pair{"zsh", "usr/share/zsh/vendor-completions/_vql"},
+          std::pair{"fish", "usr/share/fish/vendor_completions.d/vql.fish"}}) {
+        const std::string made = scratch.path() + "/" + shell;
+        ASSERT_EQ(runCommand("'" VQL_BINARY "' --print-completion=" + std::string(shell), made), 0);
+        EXPECT_EQ(readFile((root / file).string()), readFile(made)) << file;
     }
     // The copyright file in Debian's machine-readable format, and a changelog whose latest
     // entry is this version.

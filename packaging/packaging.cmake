@@ -27,6 +27,7 @@ if(DEFINED VQL_README_HELP)
   add_custom_command(
     OUTPUT README.txt
     COMMAND ${CMAKE_COMMAND} "-DHELP_PROGRAM=${VQL_README_HELP};--help"
+      -DPROJECT_VERSION=${PROJECT_VERSION}
       -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_readme.txt.in
       -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/README.txt
       -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_readme.cmake

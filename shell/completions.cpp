@@ -166,10 +166,8 @@ std::string choiceArms() {
 // Whether the option being given a value takes a FILE, as a shell test.
 std::string fileValueTest(const Words& made) {
     std::string test = "false";
-    for (const std::string& name : {made.fileLongs}) {
-        if (!name.empty()) {
-            test = "[[ \" " + made.fileLongs + " \" == *\" $value_option \"* ]]";
-        }
+    if (!made.fileLongs.empty()) {
+        test += " || [[ \" " + made.fileLongs + " \" == *\" $value_option \"* ]]";
     }
     if (!made.fileLetters.empty()) {
         test += " || [[ $value_option == [" + made.fileLetters + "] ]]";
@@ -177,8 +175,50 @@ std::string fileValueTest(const Words& made) {
     return test;
 }
 
+// What bash and zsh do once the words are read, in their shared syntax: a file where a FILE
+// value is being typed (offerFiles), nothing for another value, the options that apply where
+// an option is being typed, else the choices of the operand at the cursor; offerWords is the
+// shell's statement that offers the words of the variable named words.
+std::string offerings(const Words& made, const std::string& offerFiles,
+                      const std::string& offerWords) {
+    const auto offer = [&offerWords](const std::string& variable) {
+        std::string statement = offerWords;
+        for (std::size_t at; (at = statement.find("words")) != std::string::npos;) {
+            statement.replace(at, 5, variable);
+        }
+        return statement;
+    };
+    return "    if [[ -n $takes_value ]]; then\n"
+           "        if " +
+           fileValueTest(made) + "; then\n            " + offerFiles +
+           "\n"
+           "        fi\n"
+           "        return 0\n"
+           "    fi\n"
+           "    if [[ -z $options_ended && $cur == -* ]]; then\n"
+           "        case $command in\n"
+           "        \"\") options=\"" +
+           made.allOptions + "\" ;;\n" + optionArms() +
+           "        *) options=\"--help --seed --version\" ;;\n"
+           "        esac\n        " +
+           offer("options") +
+           "\n"
+           "        return 0\n"
+           "    fi\n"
+           "    case $command:$operands in\n"
+           "        :*) choices=\"" +
+           made.commands +
+           "\" ;;\n"
+           "        help:0) choices=\"" +
+           made.commands.substr(0, made.commands.rfind(' ')) + "\" ;;\n" + choiceArms() +
+           "    esac\n    " + offer("choices") +
+           "\n"
+           "    return 0\n";
+}
+
 std::string bashScript() {
     const Words made = words();
+    // bash makes "=" a word of its own: "--file=" leaves "=" or the value's start at the cursor.
     return "# bash completion for vql, made by `vql --print-completion=bash` from its table of\n"
            "# commands and options. Installed as /usr/share/bash-completion/completions/vql, "
            "which\n"
@@ -188,33 +228,12 @@ std::string bashScript() {
            "    local cur=${COMP_WORDS[COMP_CWORD]} options choices=\"\"\n"
            "    COMPREPLY=()\n" +
            readWordsFunction(made, "1", "COMP_CWORD", "${COMP_WORDS[i]}") +
-           "    if [[ -n $takes_value || $cur == = ]]; then\n"
-           "        [[ $cur == = ]] && cur=\"\"\n"
-           "        if " +
-           fileValueTest(made) +
-           "; then\n"
-           "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
-           "        fi\n"
-           "        return 0\n"
-           "    fi\n"
-           "    if [[ -z $options_ended && $cur == -* ]]; then\n"
-           "        case $command in\n"
-           "        \"\") options=\"" +
-           made.allOptions + "\" ;;\n" + optionArms() +
-           "        *) options=\"--help --seed --version\" ;;\n"
-           "        esac\n"
-           "        mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
-           "        return 0\n"
-           "    fi\n"
-           "    case $command:$operands in\n"
-           "        :*) choices=\"" +
-           made.commands +
-           "\" ;;\n"
-           "        help:0) choices=\"" +
-           made.commands.substr(0, made.commands.rfind(' ')) + "\" ;;\n" + choiceArms() +
-           "    esac\n"
-           "    mapfile -t COMPREPLY < <(compgen -W \"$choices\" -- \"$cur\")\n"
-           "    return 0\n"
+           "    if [[ $cur == = ]]; then\n"
+           "        takes_value=yes\n"
+           "        cur=\"\"\n"
+           "    fi\n" +
+           offerings(made, "mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")",
+                     "mapfile -t COMPREPLY < <(compgen -W \"$words\" -- \"$cur\")") +
            "}\n"
            "complete -F _vql vql\n";
 }
@@ -228,32 +247,7 @@ std::string zshScript() {
            "_vql() {\n"
            "    local cur=${words[CURRENT]} options choices=\"\"\n" +
            readWordsFunction(made, "2", "CURRENT", "${words[i]}") +
-           "    if [[ -n $takes_value ]]; then\n"
-           "        if " +
-           fileValueTest(made) +
-           "; then\n"
-           "            _files\n"
-           "        fi\n"
-           "        return 0\n"
-           "    fi\n"
-           "    if [[ -z $options_ended && $cur == -* ]]; then\n"
-           "        case $command in\n"
-           "        \"\") options=\"" +
-           made.allOptions + "\" ;;\n" + optionArms() +
-           "        *) options=\"--help --seed --version\" ;;\n"
-           "        esac\n"
-           "        compadd -- ${=options}\n"
-           "        return 0\n"
-           "    fi\n"
-           "    case $command:$operands in\n"
-           "        :*) choices=\"" +
-           made.commands +
-           "\" ;;\n"
-           "        help:0) choices=\"" +
-           made.commands.substr(0, made.commands.rfind(' ')) + "\" ;;\n" + choiceArms() +
-           "    esac\n"
-           "    [[ -n $choices ]] && compadd -- ${=choices}\n"
-           "    return 0\n"
+           offerings(made, "_files", "[[ -n $words ]] && compadd -- ${=words}") +
            "}\n"
            "\n"
            "if [[ ${funcstack[1]} == _vql ]]; then\n"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <string>
@@ -70,10 +71,20 @@ std::string noArgument(const std::string& option) {
     return "option '--" + option + "' doesn't allow an argument";
 }
 
-const std::string allOptions =
-    "'--help' '--version' '--no-music' '--count' '--file' '--input-range' '--output' "
-    "'--print-completion' '--repeat' '--seed' '--separate' '--size' '--weighted' "
-    "'--zero-terminated'";
+// Every long option in getopt's order of possibilities: --help, --version and --no-music,
+// then the others in alphabetical order.
+const std::string allOptions = [] {
+    std::vector<std::string> rest = {"seed", "print-completion"};
+    for (const CommandOption& option : commandOptions()) {
+        rest.emplace_back(option.name);
+    }
+    std::sort(rest.begin(), rest.end());
+    std::string text = "'--help' '--version' '--no-music'";
+    for (const std::string& name : rest) {
+        text += " '--" + name + "'";
+    }
+    return text;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ReadCommandLine,
@@ -201,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--", "--help"}, Unrecognized, unknown("--help")},
         Case{{"State"}, Unrecognized, unknown("State", "; did you mean 'state'?")},
         Case{{"stat"}, Unrecognized, unknown("stat", "; did you mean 'state'?")},
-        Case{{"t"}, Unrecognized, unknown("t", "; did you mean 'table' or 'teams'?")},
+        Case{{"tab"}, Unrecognized, unknown("tab", "; did you mean 'table'?")},
         Case{{"dir"}, Unrecognized, unknown("dir", "; did you mean 'direction'?")},
         Case{{"sate"}, Unrecognized, unknown("sate", "; did you mean 'state'?")},
         Case{{"coins"}, Unrecognized, unknown("coins", "; did you mean 'coin'?")},
@@ -233,6 +244,7 @@ TEST(ReadCommandLine, HelpForOneCommand) {
         {{"menu", "--help"}, ""},
         // The value of an option is not a command.
         {{"--count=3", "table", "--help"}, "table"},
+        {{"--cou", "3", "state", "--help"}, "state"},
     };
     for (const auto& c : cases) {
         const CommandLine commandLine = readCommandLine(c.arguments);
@@ -304,20 +316,34 @@ TEST(CommandLineTexts, VersionIsGnusLines) {
         << text;
 }
 
-// --help's list of commands, byte for byte: a tool without a command (the readme) leaves no
-// line, and the operands line up.
+// --help's list of commands: a line for each command in table order, then help, each its
+// usage and its summary, the summaries lined up; a tool without a command (the readme) leaves
+// no line.
 TEST(CommandLineTexts, TheCommandListIsOneAlignedLineACommand) {
-    EXPECT_EQ(commandListText(),
-              "  table MIN MAX COLUMNS ROWS             a table of numbers from MIN to MAX\n"
-              "  coin [COUNT]                           COUNT flips (default 1) and the tally\n"
-              "  number LOWER UPPER                     one number from LOWER to below UPPER\n"
-              "  direction [relative|compass|compass8]  one direction (default relative)\n"
-              "  8ball [WORD...]                        one eight-ball answer\n"
-              "  pick [ENTRY...]                        one ENTRY, or a line of standard input\n"
-              "  state                                  one of the fifty states\n"
-              "  roll [DICE...]                         a total of DICE, e.g. 3d6 (default d6)\n"
-              "  teams N [ENTRY...]                     the entries in N teams at random\n"
-              "  help [COMMAND]                         this help, or the help of COMMAND\n");
+    std::vector<std::string> usages;
+    std::vector<std::string> summaries;
+    for (const Tool& tool : toolTable()) {
+        if (!tool.command.empty()) {
+            usages.push_back(std::string(tool.command) +
+                             (tool.operands.empty() ? "" : " " + std::string(tool.operands)));
+            summaries.emplace_back(tool.summary);
+        }
+    }
+    usages.emplace_back("help [COMMAND]");
+    summaries.emplace_back("this help, or the help of COMMAND");
+    std::size_t width = 0;
+    for (const std::string& usage : usages) {
+        width = std::max(width, usage.size());
+    }
+    std::string expected;
+    for (std::size_t line = 0; line < usages.size(); ++line) {
+        expected += "  " + usages[line] + std::string(width - usages[line].size() + 2, ' ') +
+                    summaries[line] + "\n";
+    }
+    EXPECT_EQ(commandListText(), expected);
+    EXPECT_TRUE(expected.starts_with("  table MIN MAX COLUMNS ROWS  "));
+    EXPECT_NE(expected.find("\n  state  "), std::string::npos);
+    EXPECT_EQ(expected.find("readme"), std::string::npos);
 }
 
 // --help names every option and gives every command one line, from the table, within 80
@@ -327,6 +353,27 @@ TEST(CommandLineTexts, HelpNamesEveryOptionAndEveryCommand) {
     for (const char* option : {"-h, --help", "-V, --version", "--no-music", "-n, --count=N",
                                "-r, --repeat", "-s, --separate", "--seed=N"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
+    }
+    // Each command option has its line, whose help names the command where only one takes it.
+    for (const CommandOption& option : commandOptions()) {
+        const std::size_t start = text.find("--" + std::string(option.name));
+        ASSERT_NE(start, std::string::npos) << option.name;
+        // An option too wide for the column has its help on the line after it.
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(
+            start,
+            (text.find_first_not_of(' ', end + 1) - end > 8 ? text.find('\n', end + 1) : end) -
+                start);
+        std::vector<std::string_view> takers;
+        for (const Tool& tool : toolTable()) {
+            if (takesOption(tool, option.name)) {
+                takers.push_back(tool.command);
+            }
+        }
+        EXPECT_NE(line.find(std::string(takers.size() == 1 ? std::string(takers[0]) + ": " : "") +
+                            std::string(option.help.substr(0, option.help.find('\n')))),
+                  std::string::npos)
+            << line;
     }
     for (const Tool& tool : toolTable()) {
         if (!tool.command.empty()) {

@@ -190,12 +190,12 @@ case $mode in
         done <"$testdata/commands.txt"
         ((have)) && check_case
         # Refused: the words are the program's own, not mingw-w64's getopt's.
-        hint="Try 'vql --help' for more information."
-        while IFS='|' read -r wanted_status complaint arguments; do
+        # After a usage error, the pointer to the help of the command named (after "@").
+        while IFS='|' read -r wanted_status complaint about arguments; do
             read -ra args <<<"$arguments"
             run_vql /dev/null "${args[@]}"
             wanted=$complaint
-            ((wanted_status == 2)) && wanted+=$'\n'$hint
+            ((wanted_status == 2)) && wanted+=$'\n'"Try 'vql ${about#@}${about:+ }--help' for more information."
             # Standard error is the C runtime's, in text mode: its line ends are \r\n.
             if [[ $(tr -d '\r' <"$scratch/err") != "$wanted" || -s $scratch/out ]] || ((status != wanted_status)); then
                 echo "FAIL vql $arguments: status $status, standard error:"
@@ -203,16 +203,34 @@ case $mode in
                 failures=$((failures + 1))
             fi
             count=$((count + 1))
+        # (A file that is not there: the system's words for ERROR_FILE_NOT_FOUND, wine's here.)
         done <<'CASES'
-2|vql: option '--=x' is ambiguous; possibilities: '--help' '--version' '--no-music' '--count' '--repeat' '--seed' '--separate'|--=x
-2|vql: option requires an argument -- 'n'|state -n
-2|vql: option '--seed' requires an argument|state --see
-2|vql: option '--help' doesn't allow an argument|--help=1
-2|vql: invalid option -- 'x'|-x
-2|vql: unknown command 'stat'; did you mean 'state'?|stat
-2|vql: MAX must be greater than MIN|table 1 -1 1 1
-1|vql: nothing to pick from|pick
+2|vql: option '--separate' doesn't allow an argument|@roll|roll --sep=x
+2|vql: option requires an argument -- 'n'|@state|state -n
+2|vql: option '--seed' requires an argument|@state|state --see
+2|vql: option '--help' doesn't allow an argument||--help=1
+2|vql: invalid option -- 'x'||-x
+2|vql: unknown command 'stat'; did you mean 'state'?||stat
+2|vql: MAX must be greater than MIN|@table|table 1 -1 1 1
+2|vql: missing MAX, COLUMNS and ROWS operands after '1'|@table|table 1
+2|vql: option '--repeat' does not apply to 'coin'|@coin|coin -r
+1|vql: nothing to pick from||pick
+1|vql: missing.txt: File not found||pick -f missing.txt
 CASES
+        # -o onto the file read: replaced (MoveFileExW) by what standard output would show.
+        printf 'one\ntwo\nthree\nfour\n' >"$scratch/run/list"
+        run_vql /dev/null --seed 5 pick -n 4 -f list
+        cp "$scratch/out" "$scratch/shuffled"
+        run_vql /dev/null --seed 5 pick -n 4 -f list -o list
+        if ! cmp -s "$scratch/run/list" "$scratch/shuffled" || [[ -s $scratch/out ]] || ((status != 0)) ||
+            [[ $(ls "$scratch/run") != list ]]; then
+            echo "FAIL pick -o list: status $status, the file:"
+            od -c "$scratch/run/list" | head -5
+            ls "$scratch/run"
+            failures=$((failures + 1))
+        fi
+        rm -f "$scratch/run/list"
+        count=$((count + 1))
         # The system's seed: two runs drawing four numbers from the whole range differ.
         run_vql /dev/null number -2147483648 2147483647 -n 4
         cp "$scratch/out" "$scratch/first"
