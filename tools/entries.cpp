@@ -1,7 +1,6 @@
 #include "tools/entries.h"
 
 #include <memory>
-#include <optional>
 
 #include "console/files.h"
 #include "tools/tools.h"
@@ -35,28 +34,6 @@ void forEachPieceOfFiles(Console& console, std::span<const std::string_view> fil
     for (const std::string_view file : files) {
         readOne(file);
     }
-}
-
-void forEachEntryOfFiles(
-    Console& console, std::span<const std::string_view> files, char end,
-    const std::function<void(std::string_view entry, const EntryPlace& place)>& take) {
-    std::string_view name;
-    const auto hand = [&](std::string_view entry, std::uint64_t number) {
-        take(entry, EntryPlace{name, number});
-    };
-    using Splitter = EntrySplitter<decltype(hand)>;
-    std::optional<Splitter> entries;
-    forEachPieceOfFiles(
-        console, files,
-        [&](std::string_view file) {
-            if (entries) {
-                entries->finish();
-            }
-            name = file;
-            entries.emplace(end, hand);
-        },
-        [&](std::string_view bytes) { entries->take(bytes); });
-    entries->finish();
 }
 
 std::string placeText(const EntryPlace& place, char end) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,9 +89,26 @@ void forEachPieceOfFiles(Console& console, std::span<const std::string_view> fil
 
 // Hands each entry of the files, read as forEachPieceOfFiles reads them, to take, an entry
 // ending at end (a line end or NUL) as EntrySplitter splits them.
-void forEachEntryOfFiles(
-    Console& console, std::span<const std::string_view> files, char end,
-    const std::function<void(std::string_view entry, const EntryPlace& place)>& take);
+template <typename Take>
+void forEachEntryOfFiles(Console& console, std::span<const std::string_view> files, char end,
+                         Take take) {
+    std::string_view name;
+    const auto hand = [&](std::string_view entry, std::uint64_t number) {
+        take(entry, EntryPlace{name, number});
+    };
+    std::optional<EntrySplitter<decltype(hand)>> entries;
+    forEachPieceOfFiles(
+        console, files,
+        [&](std::string_view file) {
+            if (entries) {
+                entries->finish();
+            }
+            name = file;
+            entries.emplace(end, hand);
+        },
+        [&](std::string_view bytes) { entries->take(bytes); });
+    entries->finish();
+}
 
 // "FILE: line N: " (no "FILE: " for standard input; "entry N" for entries that end with NUL),
 // the start of a complaint about the entry at place.
