@@ -26,6 +26,9 @@ class ReplacingFile : public OutputSink {
   public:
     // Puts the written file in path's place; throws FileError when that fails.
     virtual void commit() = 0;
+    // Removes the new file at once, for a program about to die of a signal; needs no memory
+    // and does not throw.
+    virtual void abandon() noexcept = 0;
 };
 
 // A ReplacingFile for path; throws FileError when the new file cannot be made. A write that

@@ -31,12 +31,16 @@ class PosixReplacingFile : public ReplacingFile {
     PosixReplacingFile(const PosixReplacingFile&) = delete;
     PosixReplacingFile& operator=(const PosixReplacingFile&) = delete;
 
-    ~PosixReplacingFile() override {
+    ~PosixReplacingFile() override { abandon(); }
+
+    void abandon() noexcept override {
         if (fd_ >= 0) {
             close(fd_);
+            fd_ = -1;
         }
-        if (!committed_) {
+        if (!settled_) {
             unlink(temporary_.c_str());
+            settled_ = true;
         }
     }
 
@@ -61,14 +65,14 @@ class PosixReplacingFile : public ReplacingFile {
         if (close(fd) != 0 || rename(temporary_.c_str(), path_.c_str()) != 0) {
             throw FileError(std::strerror(errno));
         }
-        committed_ = true;
+        settled_ = true;
     }
 
   private:
     std::string path_;
     std::string temporary_;
     int fd_;
-    bool committed_ = false;
+    bool settled_ = false;  // the new file is in path's place, or gone
 };
 
 }  // namespace

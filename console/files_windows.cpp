@@ -51,12 +51,16 @@ class WindowsReplacingFile : public ReplacingFile {
     WindowsReplacingFile(const WindowsReplacingFile&) = delete;
     WindowsReplacingFile& operator=(const WindowsReplacingFile&) = delete;
 
-    ~WindowsReplacingFile() override {
+    ~WindowsReplacingFile() override { abandon(); }
+
+    void abandon() noexcept override {
         if (handle_ != INVALID_HANDLE_VALUE) {
             CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
         }
-        if (!committed_) {
+        if (!settled_) {
             DeleteFileW(temporary_.c_str());
+            settled_ = true;
         }
     }
 
@@ -80,14 +84,14 @@ class WindowsReplacingFile : public ReplacingFile {
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
             throw FileError(describe(GetLastError()));
         }
-        committed_ = true;
+        settled_ = true;
     }
 
   private:
     std::string path_;
     std::wstring temporary_;
     HANDLE handle_;
-    bool committed_ = false;
+    bool settled_ = false;  // the new file is in path's place, or gone
 };
 
 }  // namespace

@@ -451,6 +451,14 @@ TEST(Commands, PickWritesItsResultsOverAFileOnlyOnceAllIsDrawn) {
         EXPECT_EQ(readFile(list), "kept\n") << failure.complaint;
         EXPECT_EQ(filesThere(), 1) << failure.complaint << ": something left beside the file";
     }
+    // A signal while the input is still being read ends vql by the signal, and the new file
+    // goes with it.
+    VqlOptions stopped = withArguments({"pick", "-o", list});
+    const VqlRun killed = runVqlTyped({{0, "a\n"}, {0.5, "", SIGTERM}}, stopped);
+    EXPECT_EQ(killed.signal, SIGTERM);
+    EXPECT_EQ(readFile(list), "kept\n");
+    EXPECT_EQ(filesThere(), 1) << "the new file was left behind";
+
     // Nothing drawn is an empty result, as shuf -n 0 -o gives.
     EXPECT_EQ(runVql("", withArguments({"pick", "-n", "0", "-o", list})).exitCode, 0);
     EXPECT_EQ(readFile(list), "");

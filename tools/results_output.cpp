@@ -1,5 +1,6 @@
 #include "tools/results_output.h"
 
+#include "console/signals.h"
 #include "tools/tools.h"
 
 ResultsOutput::ResultsOutput(Console& console, std::optional<std::string_view> path)
@@ -14,6 +15,14 @@ ResultsOutput::ResultsOutput(Console& console, std::optional<std::string_view> p
         throw CommandError(path_ + ": " + error.what(), exitFailure);
     }
     fileConsole_ = std::make_unique<Console>(noInput_, *file_, false);
+    // A signal that ends vql leaves no half-written file behind.
+    setBeforeDying([file = file_.get()] { file->abandon(); });
+}
+
+ResultsOutput::~ResultsOutput() {
+    if (file_) {
+        setBeforeDying(nullptr);
+    }
 }
 
 void ResultsOutput::finish() {

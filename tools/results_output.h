@@ -16,6 +16,7 @@ class ResultsOutput {
     // Makes the new file beside path at once, so that a directory that takes no file is
     // refused before anything is read; throws CommandError "FILE: the system's words".
     ResultsOutput(Console& console, std::optional<std::string_view> path);
+    ~ResultsOutput();
     ResultsOutput(const ResultsOutput&) = delete;
     ResultsOutput& operator=(const ResultsOutput&) = delete;
 
