@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@ class FileInput : public FdInput {
 
 class PosixReplacingFile : public ReplacingFile {
   public:
-    PosixReplacingFile(std::string path, std::string temporary, int fd)
-        : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {}
+    PosixReplacingFile(std::string name, std::string path, std::string temporary, int fd)
+        : name_(std::move(name)),
+          path_(std::move(path)),
+          temporary_(std::move(temporary)),
+          fd_(fd) {}
     PosixReplacingFile(const PosixReplacingFile&) = delete;
     PosixReplacingFile& operator=(const PosixReplacingFile&) = delete;
 
@@ -38,7 +42,7 @@ class PosixReplacingFile : public ReplacingFile {
             close(fd_);
             fd_ = -1;
         }
-        if (!settled_) {
+        if (!settled_ && !temporary_.empty()) {
             unlink(temporary_.c_str());
             settled_ = true;
         }
@@ -51,7 +55,7 @@ class PosixReplacingFile : public ReplacingFile {
                 if (errno == EINTR) {
                     continue;
                 }
-                throw OutputError(path_ + ": " + std::strerror(errno));
+                throw OutputError(name_ + ": " + std::strerror(errno));
             }
             data += put;
             size -= static_cast<std::size_t>(put);
@@ -62,15 +66,17 @@ class PosixReplacingFile : public ReplacingFile {
         const int fd = fd_;
         fd_ = -1;
         // A file system may report a failed write only when the file is closed.
-        if (close(fd) != 0 || rename(temporary_.c_str(), path_.c_str()) != 0) {
+        if (close(fd) != 0 ||
+            (!temporary_.empty() && rename(temporary_.c_str(), path_.c_str()) != 0)) {
             throw FileError(std::strerror(errno));
         }
         settled_ = true;
     }
 
   private:
-    std::string path_;
-    std::string temporary_;
+    std::string name_;       // as given, for complaints
+    std::string path_;       // what is replaced: name_, or the file a link leads to
+    std::string temporary_;  // empty: written straight to path
     int fd_;
     bool settled_ = false;  // the new file is in path's place, or gone
 };
@@ -89,8 +95,29 @@ std::unique_ptr<InputSource> openInputFile(const std::string& path) {
 }
 
 std::unique_ptr<ReplacingFile> replaceFile(const std::string& path) {
-    // Beside path, so that the rename stays within one file system.
-    std::vector<char> temporary(path.begin(), path.end());
+    struct stat existing;
+    const bool exists = stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or a FIFO (/dev/stdout, say) cannot be replaced: it is written as it is.
+        int fd;
+        do {
+            fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            throw FileError(std::strerror(errno));
+        }
+        return std::make_unique<PosixReplacingFile>(path, path, std::string(), fd);
+    }
+    // A link keeps pointing where it did: the file it leads to is replaced.
+    std::string target = path;
+    if (exists) {
+        if (char* const resolved = realpath(path.c_str(), nullptr); resolved != nullptr) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    // Beside the file, so that the rename stays within one file system.
+    std::vector<char> temporary(target.begin(), target.end());
     for (const char c : std::string_view(".vql-XXXXXX")) {
         temporary.push_back(c);
     }
@@ -99,10 +126,9 @@ std::unique_ptr<ReplacingFile> replaceFile(const std::string& path) {
     if (fd < 0) {
         throw FileError(std::strerror(errno));
     }
-    auto file = std::make_unique<PosixReplacingFile>(path, temporary.data(), fd);
-    struct stat existing;
+    auto file = std::make_unique<PosixReplacingFile>(path, target, temporary.data(), fd);
     mode_t mode;
-    if (stat(path.c_str(), &existing) == 0) {
+    if (exists) {
         mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);

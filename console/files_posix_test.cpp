@@ -32,6 +32,38 @@ TEST(ReplacingFile, KeepsThePermissionsOfTheFileItReplaces) {
     EXPECT_EQ(modeOf(fresh), 0640u);
 }
 
+// A link is followed: the file it leads to is replaced, and the link stays a link.
+TEST(ReplacingFile, ReplacesTheFileALinkLeadsTo) {
+    const ScratchDirectory scratch;
+    const std::string target = scratch.path() + "/target";
+    const std::string link = scratch.path() + "/link";
+    std::ofstream(target) << "old\n";
+    ASSERT_EQ(symlink("target", link.c_str()), 0);
+    const auto file = replaceFile(link);
+    file->write("new\n", 4);
+    file->commit();
+    struct stat status;
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(readFile(target), "new\n");
+}
+
+// What is not a regular file cannot be replaced, and is written as it is: /dev/null stays a
+// device, and a write to /dev/full fails in the system's words, after the name as given.
+TEST(ReplacingFile, WritesADeviceAsItIs) {
+    replaceFile("/dev/null")->commit();
+    struct stat status;
+    ASSERT_EQ(stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    const auto full = replaceFile("/dev/full");
+    try {
+        full->write("x", 1);
+        FAIL() << "wrote to /dev/full";
+    } catch (const OutputError& error) {
+        EXPECT_STREQ(error.what(), "/dev/full: No space left on device");
+    }
+}
+
 // Nothing that cannot be read is taken for an empty file: a directory opens, and its first
 // read fails in the system's words.
 TEST(ReplacingFile, ADirectoryIsAReadError) {

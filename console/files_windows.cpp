@@ -58,7 +58,7 @@ class WindowsReplacingFile : public ReplacingFile {
             CloseHandle(handle_);
             handle_ = INVALID_HANDLE_VALUE;
         }
-        if (!settled_) {
+        if (!settled_ && !temporary_.empty()) {
             DeleteFileW(temporary_.c_str());
             settled_ = true;
         }
@@ -80,8 +80,9 @@ class WindowsReplacingFile : public ReplacingFile {
         const HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;
         if (CloseHandle(handle) == 0 ||
-            MoveFileExW(temporary_.c_str(), widened(path_).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+            (!temporary_.empty() &&
+             MoveFileExW(temporary_.c_str(), widened(path_).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)) {
             throw FileError(describe(GetLastError()));
         }
         settled_ = true;
@@ -89,7 +90,7 @@ class WindowsReplacingFile : public ReplacingFile {
 
   private:
     std::string path_;
-    std::wstring temporary_;
+    std::wstring temporary_;  // empty: written straight to path
     HANDLE handle_;
     bool settled_ = false;  // the new file is in path's place, or gone
 };
@@ -107,6 +108,16 @@ std::unique_ptr<InputSource> openInputFile(const std::string& path) {
 }
 
 std::unique_ptr<ReplacingFile> replaceFile(const std::string& path) {
+    // A device (NUL, CON) cannot be replaced: it is written as it is.
+    const HANDLE existing =
+        CreateFileW(widened(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+        if (GetFileType(existing) != FILE_TYPE_DISK) {
+            return std::make_unique<WindowsReplacingFile>(path, std::wstring(), existing);
+        }
+        CloseHandle(existing);
+    }
     // Beside path, so that the move stays within one volume; a name no other run has at
     // the same moment, as each takes the next free number after its process id.
     const std::wstring base = widened(path) + L".vql-" + std::to_wstring(GetCurrentProcessId());
