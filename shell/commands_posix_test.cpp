@@ -483,6 +483,15 @@ TEST(Commands, PickDrawsDifferentNumbersFromAHugeRange) {
     }
     EXPECT_EQ(seen.size(), 1000000u);
 
+    // A range within 32 bits, far larger than what is drawn, is not kept whole either.
+    VqlOptions narrow = withArguments({"--seed", "4", "pick", "-i", "1-4000000000", "-n", "1000"});
+#ifndef VQL_SANITIZED
+    narrow.addressSpaceLimit = std::size_t{64} << 20;
+#endif
+    const VqlRun few = runVql("", narrow);
+    EXPECT_EQ(few.exitCode, 0) << few.err;
+    EXPECT_EQ(std::count(few.out.begin(), few.out.end(), '\n'), 1000);
+
     const VqlRun full = runVql("", withArguments({"pick", "-i", "1-1000000", "-n", "2000000"}));
     std::istringstream all(full.out);
     std::vector<bool> found(1000001);
