@@ -128,14 +128,6 @@ void forEachEntry(Console& console, const CommandArguments& arguments, Take take
     if (!arguments.operands.empty() && files.empty()) {
         return;
     }
-    const char end = arguments.flag("zero-terminated") ? '\0' : '\n';
-    if (files.empty()) {
-        const auto hand = [&take](std::string_view entry, std::uint64_t) { take(entry); };
-        EntrySplitter<decltype(hand)> splitter(end, hand);
-        console.readRest([&splitter](std::string_view bytes) { splitter.take(bytes); });
-        splitter.finish();
-        return;
-    }
-    forEachEntryOfFiles(console, files, end,
+    forEachEntryOfFiles(console, files, arguments.flag("zero-terminated") ? '\0' : '\n',
                         [&take](std::string_view entry, const EntryPlace&) { take(entry); });
 }

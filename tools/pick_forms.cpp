@@ -19,7 +19,7 @@ void printEntry(Console& out, const LineSlots& slots, std::uint64_t slot, char e
 
 // Calls take(entry, place) for each entry; place is null for an operand.
 template <typename Take>
-void forEachEntry(Console& in, const EntrySources& sources, Take take) {
+void forEachSourceEntry(Console& in, const EntrySources& sources, Take take) {
     for (const std::string& operand : sources.operands) {
         take(std::string_view(operand), static_cast<const EntryPlace*>(nullptr));
     }
@@ -39,11 +39,6 @@ void printWithEnd(Console& out, std::string_view lineWithEnd, char end) {
         out.printText(lineWithEnd.substr(0, lineWithEnd.size() - 1));
         out.printText(std::string_view(&end, 1));
     }
-}
-
-void readAllEntries(Console& in, const EntrySources& sources, LineSlots& slots) {
-    forEachEntry(in, sources,
-                 [&slots](std::string_view entry, const EntryPlace*) { slots.add(entry); });
 }
 
 NumberRange parseRange(std::string_view text) {
@@ -187,7 +182,7 @@ void printTeams(Console& in, Console& out, FairRandom& random, const EntrySource
                 std::optional<std::uint64_t> teams, std::optional<std::uint64_t> size) {
     LineSlots entries;
     bool read = false;
-    forEachEntry(in, sources, [&](std::string_view entry, const EntryPlace* place) {
+    forEachSourceEntry(in, sources, [&](std::string_view entry, const EntryPlace* place) {
         entries.add(entry);
         read = read || place != nullptr;
     });

@@ -53,6 +53,3 @@ void printWeightedEntries(Console& in, Console& out, FairRandom& random,
 // pick from", more teams than entries refused; exitUsage for operands, exitFailure for input.
 void printTeams(Console& in, Console& out, FairRandom& random, const EntrySources& sources,
                 std::optional<std::uint64_t> teams, std::optional<std::uint64_t> size);
-
-// The entries in slots, in order: the operands copied, then those read.
-void readAllEntries(Console& in, const EntrySources& sources, LineSlots& slots);
