@@ -129,6 +129,10 @@ std::unique_ptr<ReplacingFile> replaceFile(const std::string& path) {
     auto file = std::make_unique<PosixReplacingFile>(path, target, temporary.data(), fd);
     mode_t mode;
     if (exists) {
+        // Its owner too, where vql may give it one (as root); else it is the user's own.
+        if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            // Not allowed: the new file stays the user's, as any file they write is.
+        }
         mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);

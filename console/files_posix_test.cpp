@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,8 +23,16 @@ TEST(ReplacingFile, KeepsThePermissionsOfTheFileItReplaces) {
     const std::string kept = scratch.path() + "/kept";
     std::ofstream(kept) << "old\n";
     ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    // Another owner, where the test may give one (as root): the replaced file keeps it.
+    const bool chowned = chown(kept.c_str(), 12345, 12346) == 0;
     replaceFile(kept)->commit();
     EXPECT_EQ(modeOf(kept), 0640u);
+    if (chowned) {
+        struct stat status;
+        ASSERT_EQ(stat(kept.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 12345u);
+        EXPECT_EQ(status.st_gid, 12346u);
+    }
 
     const mode_t mask = umask(027);
     const std::string fresh = scratch.path() + "/fresh";
