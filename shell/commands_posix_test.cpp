@@ -459,6 +459,14 @@ TEST(Commands, PickWritesItsResultsOverAFileOnlyOnceAllIsDrawn) {
     EXPECT_EQ(readFile(list), "kept\n");
     EXPECT_EQ(filesThere(), 1) << "the new file was left behind";
 
+    // Teams go to a file the same way.
+    const VqlRun teams =
+        runVql("", withArguments({"--seed", "1", "teams", "2", "a", "b", "c", "-o", list}));
+    EXPECT_EQ(teams.out, "");
+    EXPECT_EQ(readFile(list),
+              runVql("", withArguments({"--seed", "1", "teams", "2", "a", "b", "c"})).out);
+    EXPECT_TRUE(readFile(list).starts_with("Team 1: ")) << readFile(list);
+
     // Nothing drawn is an empty result, as shuf -n 0 -o gives.
     EXPECT_EQ(runVql("", withArguments({"pick", "-n", "0", "-o", list})).exitCode, 0);
     EXPECT_EQ(readFile(list), "");
