@@ -333,6 +333,22 @@ void Console::skipChar() {
     }
 }
 
+void Console::readRest(InputSource& source, const WordPieceSink& take) {
+    // A buffer of its own: the console's input may still hold bytes not taken.
+    const auto buffer = std::make_unique_for_overwrite<std::array<char, bufferSize>>();
+    for (;;) {
+        const std::ptrdiff_t got = source.read(buffer->data(), buffer->size());
+        if (got == 0) {
+            return;
+        }
+        if (got < 0) {
+            handleSignals();
+            continue;
+        }
+        take(std::string_view(buffer->data(), static_cast<std::size_t>(got)));
+    }
+}
+
 void Console::readRest(const WordPieceSink& take) {
     while (inputPos_ < inputEnd_ || fillInput()) {
         const std::size_t start = inputPos_;

@@ -72,6 +72,10 @@ class Console {
     // Hands everything still to come on the input to take, in pieces as they lie in the input
     // buffer, which joined in order make the rest of the input; returns once it has ended.
     void readRest(const WordPieceSink& take);
+    // Hands everything source holds, from where it stands to its end, to take in pieces as
+    // readRest does, with signals seen as while reading the input; the console's own input
+    // stays as it was.
+    void readRest(InputSource& source, const WordPieceSink& take);
 
     // Sends everything written so far.
     void flush();

@@ -24,7 +24,7 @@ const CompletionCase completionCases[] = {
     {"vql co", "coin\n"},
     {"vql 8", "8ball\n"},
     {"vql h", "help\n"},
-    {"vql help ", "8ball\ncoin\ndirection\nnumber\npick\nroll\nstate\ntable\n"},
+    {"vql help ", "8ball\ncoin\ndirection\nnumber\npick\nroll\nstate\ntable\nteams\n"},
     {"vql help p", "pick\n"},
     {"vql help pick ", ""},
     {"vql direction ", "compass\ncompass8\nrelative\n"},
@@ -48,7 +48,10 @@ const CompletionCase completionCases[] = {
     {"vql direction --", "--count\n--help\n--seed\n--version\n"},
     {"vql roll 3d6 --s", "--seed\n--separate\n"},
     {"vql pick --s", "--seed\n"},
-    {"vql pick a --", "--count\n--help\n--repeat\n--seed\n--version\n"},
+    {"vql pick a --",
+     "--count\n--file\n--help\n--input-range\n--output\n--repeat\n--seed\n--version\n"
+     "--weighted\n--zero-terminated\n"},
+    {"vql teams 2 --s", "--seed\n--size\n"},
     {"vql table --", "--help\n--seed\n--version\n"},
     {"vql coin --c", ""},
     // After --, every word is an operand.

@@ -400,7 +400,9 @@ TEST(WindowsReadme, NamesEveryCommandAndOptionOfTheHelp) {
             << "README.txt has no line for the command " << command;
     }
     for (const std::string& column : help.optionColumns) {
-        EXPECT_NE(readme.find("  " + column + "  "), std::string::npos)
+        // A column too wide for the help's has a line of its own.
+        EXPECT_TRUE(readme.find("  " + column + "  ") != std::string::npos ||
+                    readme.find("  " + column + "\r\n") != std::string::npos)
             << "README.txt has no line for " << column;
     }
 }

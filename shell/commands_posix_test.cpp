@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -95,8 +96,8 @@ TEST(RecordedCommands, TheFileHoldsCases) {
 TEST(Commands, RefuseWhatTheyCannotDo) {
     const auto hintFor = [](const std::vector<std::string>& arguments) {
         for (const std::string& argument : arguments) {
-            for (const char* command :
-                 {"table", "coin", "number", "direction", "8ball", "pick", "state", "roll"}) {
+            for (const char* command : {"table", "coin", "number", "direction", "8ball", "pick",
+                                        "state", "roll", "teams"}) {
                 if (argument == command) {
                     return "Try 'vql " + argument + " --help' for more information.\n";
                 }
@@ -157,6 +158,33 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
          2},
         {{"pick"}, "", "nothing to pick from", 1},
         {{"pick"}, "\n\r\n\n", "nothing to pick from", 1},
+        {{"pick", "-i", "5-3"}, "", "invalid input range '5-3'", 2},
+        {{"pick", "-i", "1-5", "x"}, "", "extra operand 'x'", 2},
+        {{"pick", "-i", "1-5", "-w"}, "", "--input-range takes no --weighted", 2},
+        {{"pick", "-i", "1-5", "-f", "-"}, "", "--input-range takes no --file", 2},
+        {{"pick", "-w", "1 a", "x y"}, "", "invalid weight 'x'", 2},
+        {{"pick", "-w", "0 a"}, "", "the weights are all 0", 2},
+        {{"pick", "-w"}, "1 a\n\nx y\n", "line 3: invalid weight 'x'", 1},
+        {{"pick", "-w"}, "0 a\n", "the weights are all 0", 1},
+        {{"pick", "-w", "-z"}, std::string("1 a\0x\0", 6), "entry 2: invalid weight 'x'", 1},
+        {{"pick", "-f", "/nonexistent/list"},
+         "",
+         "/nonexistent/list: No such file or directory",
+         1},
+        {{"pick", "-f", "-", "-f", "/"}, "a\n", "/: Is a directory", 1},
+        {{"pick", "-o", "/nonexistent/out", "a"},
+         "",
+         "/nonexistent/out: No such file or directory",
+         1},
+        {{"teams"}, "", "missing N operand after 'teams'", 2},
+        {{"teams", "0", "a"}, "", "N must be at least 1", 2},
+        {{"teams", "x", "a"}, "", "invalid number 'x'", 2},
+        {{"teams", "3", "a", "b"}, "", "3 teams but only 2 entries", 2},
+        {{"teams", "2"}, "a\n", "2 teams but only 1 entry", 1},
+        {{"teams", "2"}, "", "nothing to pick from", 1},
+        {{"teams", "--size", "0", "a"}, "", "--size must be at least 1", 2},
+        {{"teams", "-w", "2", "a"}, "", "option '--weighted' does not apply to 'teams'", 2},
+        {{"roll", "-f", "list"}, "", "option '--file' does not apply to 'roll'", 2},
     };
     for (const auto& c : cases) {
         const VqlRun run = runVql(c.input, withArguments(c.arguments));
@@ -336,6 +364,185 @@ TEST(Commands, PickFromTenMillionLines) {
         seen.insert(number);
     }
     EXPECT_EQ(seen.size(), 1000u) << "a thousand different lines";
+
+    // The same lines from a file: the same sample, in as little memory.
+    const ScratchDirectory scratch;
+    writeFile(scratch.path() + "/lines", input);
+    sampling.arguments.insert(sampling.arguments.end(), {"-f", scratch.path() + "/lines"});
+    const VqlRun fromFile = runVql("", sampling);
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, many.out);
+}
+
+// The lines of a file through -f, as from standard input; each file in turn, as one list.
+TEST(Commands, PickReadsFilesAsItReadsStandardInput) {
+    const ScratchDirectory scratch;
+    const std::string first = scratch.path() + "/first";
+    const std::string second = scratch.path() + "/second";
+    writeFile(first, "a\nb\r\n\nc");
+    writeFile(second, "d\ne\n");
+    for (const std::string count : {"1", "3", "9"}) {
+        const VqlRun piped =
+            runVql("x\na\nb\nc\nd\ne\n", withArguments({"--seed", "5", "pick", "-n", count}));
+        const VqlRun files =
+            runVql("b\nc\n", withArguments({"--seed", "5", "pick", "-n", count, "x", "-f", first,
+                                            "--file=" + second}));
+        EXPECT_EQ(files.exitCode, 0) << files.err;
+        EXPECT_EQ(files.out, piped.out) << count;
+    }
+    // Standard input among the files, as "-".
+    const VqlRun mixed = runVql("middle\n", withArguments({"--seed", "5", "pick", "-n", "9", "-f",
+                                                           first, "-f", "-", "-f", second}));
+    const VqlRun whole =
+        runVql("a\nb\nc\nmiddle\nd\ne\n", withArguments({"--seed", "5", "pick", "-n", "9"}));
+    EXPECT_EQ(mixed.out, whole.out);
+}
+
+// With -z entries end with NUL, in and out, and nothing else about them changes: a line end
+// or a carriage return is part of an entry, and the draws are those of the lines.
+TEST(Commands, ZeroTerminatedEntriesAreDrawnAsLinesAre) {
+    const std::string zeros("one\0two\r\0\0three\nfour\0five", 25);
+    const std::string lines = "one\ntwo\r\n\nthree four\nfive";
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{"-n", "3"}, std::vector<std::string>{"-r", "-n", "7"}}) {
+        std::vector<std::string> zeroArguments = {"--seed", "8", "pick", "-z"};
+        std::vector<std::string> lineArguments = {"--seed", "8", "pick"};
+        zeroArguments.insert(zeroArguments.end(), form.begin(), form.end());
+        lineArguments.insert(lineArguments.end(), form.begin(), form.end());
+        const VqlRun zero = runVql(zeros, withArguments(zeroArguments));
+        std::string expected = runVql(lines, withArguments(lineArguments)).out;
+        std::replace(expected.begin(), expected.end(), '\n', '\0');
+        // "two\r" keeps its carriage return, and "three\nfour" its line end.
+        for (std::size_t at = 0; (at = expected.find("two", at)) != std::string::npos; at += 4) {
+            expected.insert(at + 3, "\r");
+        }
+        for (std::size_t at = 0; (at = expected.find("three four", at)) != std::string::npos;) {
+            expected[at + 5] = '\n';
+            at += 10;
+        }
+        EXPECT_EQ(zero.exitCode, 0) << zero.err;
+        EXPECT_EQ(zero.out, expected);
+    }
+    const VqlRun teams =
+        runVql(std::string("a\0b\0c", 5), withArguments({"--seed", "1", "teams", "-z", "2"}));
+    EXPECT_EQ(std::count(teams.out.begin(), teams.out.end(), '\0'), 3) << teams.out;
+    EXPECT_EQ(std::count(teams.out.begin(), teams.out.end(), '\t'), 3) << teams.out;
+    EXPECT_TRUE(teams.out.starts_with("1\t")) << teams.out;
+}
+
+// -o FILE: the results replace FILE once all is drawn, so a file can be shuffled in place; a
+// failure leaves FILE as it was, with nothing left beside it.
+TEST(Commands, PickWritesItsResultsOverAFileOnlyOnceAllIsDrawn) {
+    const ScratchDirectory scratch;
+    const std::string list = scratch.path() + "/list";
+    std::string lines;
+    for (int line = 0; line < 200000; ++line) {
+        lines += "line " + std::to_string(line) + "\n";
+    }
+    writeFile(list, lines);
+    const VqlRun shuffled =
+        runVql("", withArguments({"--seed", "3", "pick", "-f", list, "-n", "1000000"}));
+    const VqlRun inPlace =
+        runVql("", withArguments({"--seed", "3", "pick", "-f", list, "-n", "1000000", "-o", list}));
+    EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err;
+    EXPECT_EQ(inPlace.out, "");
+    EXPECT_EQ(readFile(list), shuffled.out);
+    EXPECT_NE(shuffled.out, lines);
+    EXPECT_EQ(shuffled.out.size(), lines.size());
+
+    const auto filesThere = [&scratch] {
+        return std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator());
+    };
+    writeFile(list, "kept\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::size_t fileSizeLimit;
+        std::string complaint;
+    } failures[] = {
+        {{"pick", "-o", list, "-f", list, "-f", "/nonexistent"},
+         "",
+         0,
+         "vql: /nonexistent: No such file or directory\n"},
+        {{"pick", "-o", list}, "", 0, "vql: nothing to pick from\n"},
+        {{"pick", "-o", list, "-w", "-n", "2"},
+         "1 a\n0 b\nc\n",
+         0,
+         "vql: line 3: invalid weight 'c'\n"},
+        {{"pick", "-o", list, "-i", "1-1000000", "-n", "1000000"},
+         "",
+         100000,
+         "vql: " + list + ": File too large\n"},
+    };
+    for (const auto& failure : failures) {
+        VqlOptions options = withArguments(failure.arguments);
+        options.fileSizeLimit = failure.fileSizeLimit;
+        const VqlRun failed = runVql(failure.input, options);
+        EXPECT_EQ(failed.exitCode, 1) << failure.complaint;
+        EXPECT_EQ(failed.err, failure.complaint);
+        EXPECT_EQ(failed.out, "");
+        EXPECT_EQ(readFile(list), "kept\n") << failure.complaint;
+        EXPECT_EQ(filesThere(), 1) << failure.complaint << ": something left beside the file";
+    }
+    // A signal while the input is still being read ends vql by the signal, and the new file
+    // goes with it.
+    VqlOptions stopped = withArguments({"pick", "-o", list});
+    const VqlRun killed = runVqlTyped({{0, "a\n"}, {0.5, "", SIGTERM}}, stopped);
+    EXPECT_EQ(killed.signal, SIGTERM);
+    EXPECT_EQ(readFile(list), "kept\n");
+    EXPECT_EQ(filesThere(), 1) << "the new file was left behind";
+
+    // Teams go to a file the same way.
+    const VqlRun teams =
+        runVql("", withArguments({"--seed", "1", "teams", "2", "a", "b", "c", "-o", list}));
+    EXPECT_EQ(teams.out, "");
+    EXPECT_EQ(readFile(list),
+              runVql("", withArguments({"--seed", "1", "teams", "2", "a", "b", "c"})).out);
+    EXPECT_TRUE(readFile(list).starts_with("Team 1: ")) << readFile(list);
+
+    // Nothing drawn is an empty result, as shuf -n 0 -o gives.
+    EXPECT_EQ(runVql("", withArguments({"pick", "-n", "0", "-o", list})).exitCode, 0);
+    EXPECT_EQ(readFile(list), "");
+}
+
+// A lottery of a million numbers out of 2^63: all different, with memory that follows the
+// million; and a full shuffle of a million is every number once.
+TEST(Commands, PickDrawsDifferentNumbersFromAHugeRange) {
+    VqlOptions wide =
+        withArguments({"--seed", "4", "pick", "-i", "0-9223372036854775807", "-n", "1000000"});
+#ifndef VQL_SANITIZED
+    wide.addressSpaceLimit = std::size_t{128} << 20;
+#endif
+    const VqlRun run = runVql("", wide);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream numbers(run.out);
+    std::set<std::int64_t> seen;
+    for (std::string line; std::getline(numbers, line);) {
+        const std::int64_t number = std::stoll(line);
+        ASSERT_GE(number, 0);
+        seen.insert(number);
+    }
+    EXPECT_EQ(seen.size(), 1000000u);
+
+    // A range within 32 bits, far larger than what is drawn, is not kept whole either.
+    VqlOptions narrow = withArguments({"--seed", "4", "pick", "-i", "1-4000000000", "-n", "1000"});
+#ifndef VQL_SANITIZED
+    narrow.addressSpaceLimit = std::size_t{64} << 20;
+#endif
+    const VqlRun few = runVql("", narrow);
+    EXPECT_EQ(few.exitCode, 0) << few.err;
+    EXPECT_EQ(std::count(few.out.begin(), few.out.end(), '\n'), 1000);
+
+    const VqlRun full = runVql("", withArguments({"pick", "-i", "1-1000000", "-n", "2000000"}));
+    std::istringstream all(full.out);
+    std::vector<bool> found(1000001);
+    std::size_t count = 0;
+    for (std::string line; std::getline(all, line); ++count) {
+        const std::int64_t number = std::stoll(line);
+        ASSERT_TRUE(number >= 1 && number <= 1000000 && !found[number]) << line;
+        found[number] = true;
+    }
+    EXPECT_EQ(count, 1000000u);
 }
 
 // With --seed the dialogue starts from the seed, and neither the table nor the list picker

@@ -359,7 +359,12 @@ TEST(CommandLineTexts, HelpNamesEveryOptionAndEveryCommand) {
     for (const CommandOption& option : commandOptions()) {
         const std::size_t start = text.find("--" + std::string(option.name));
         ASSERT_NE(start, std::string::npos) << option.name;
-        const std::string line = text.substr(start, text.find('\n', start) - start);
+        // An option too wide for the column has its help on the line after it.
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(
+            start,
+            (text.find_first_not_of(' ', end + 1) - end > 8 ? text.find('\n', end + 1) : end) -
+                start);
         std::vector<std::string_view> takers;
         for (const Tool& tool : toolTable()) {
             if (takesOption(tool, option.name)) {

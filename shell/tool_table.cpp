@@ -17,6 +17,7 @@ void runMagic8BallCommand(CommandContext& context, const CommandArguments& argum
 void runListPickerCommand(CommandContext& context, const CommandArguments& arguments);
 void runStatePickerCommand(CommandContext& context, const CommandArguments& arguments);
 void runDiceRollCommand(CommandContext& context, const CommandArguments& arguments);
+void runTeamsCommand(CommandContext& context, const CommandArguments& arguments);
 
 namespace {
 
@@ -31,6 +32,31 @@ constexpr std::array commandOptionList = {
     CommandOption{.name = "repeat", .letter = 'r', .help = "entries may come up more than once"},
     CommandOption{.name = "separate", .letter = 's', .help = "show each die before the total"},
     CommandOption{.name = "odds", .help = "print each result's chance instead of rolling"},
+    CommandOption{.name = "file",
+                  .letter = 'f',
+                  .argument = "FILE",
+                  .help = "read entries from the lines of FILE (-: standard input)",
+                  .kind = OptionKind::Texts},
+    CommandOption{.name = "zero-terminated",
+                  .letter = 'z',
+                  .help = "entries end with NUL, on input and output"},
+    CommandOption{.name = "output",
+                  .letter = 'o',
+                  .argument = "FILE",
+                  .help = "write the results to FILE, replaced once all is drawn",
+                  .kind = OptionKind::Text},
+    CommandOption{.name = "input-range",
+                  .letter = 'i',
+                  .argument = "LO-HI",
+                  .help = "the entries are the whole numbers from LO to HI",
+                  .kind = OptionKind::Text},
+    CommandOption{.name = "weighted",
+                  .letter = 'w',
+                  .help = "each entry starts with its weight, then a space or tab"},
+    CommandOption{.name = "size",
+                  .argument = "S",
+                  .help = "as many teams as it takes, of at most S entries",
+                  .kind = OptionKind::Number},
 };
 
 // The single source of the tools: the menu, the commands, their options and help, and the
@@ -87,11 +113,14 @@ constexpr std::array tools = {
          .command = "pick",
          .operands = "[ENTRY...]",
          .summary = "one ENTRY, or a line of standard input",
-         .description = "Picks one ENTRY or, with none, one line of standard input (empty lines\n"
-                        "are skipped). With --count, that many different ones in random order,\n"
-                        "sampled while the input is read, so memory follows the count.",
+         .description =
+             "Picks one ENTRY or, with none, one line of standard input or of the\n"
+             "--file FILEs (empty lines are skipped). With --count, that many different\n"
+             "ones in random order, sampled as they are read, so memory follows the\n"
+             "count; --input-range picks numbers, --weighted by each entry's weight.",
          .oneShot = runListPickerCommand,
-         .options = {"count", "repeat"}},
+         .options = {"count", "repeat", "file", "zero-terminated", "output", "input-range",
+                     "weighted"}},
     Tool{.menuLabel = "Pick a state",
          .dialogue = runStatePicker,
          .command = "state",
@@ -109,6 +138,15 @@ constexpr std::array tools = {
                         "3d6*10 and 4d6s1. With no DICE, d6; --odds gives the chances instead.",
          .oneShot = runDiceRollCommand,
          .options = {"count", "separate", "odds"}},
+    Tool{.command = "teams",
+         .operands = "N [ENTRY...]",
+         .summary = "the entries in N teams at random",
+         .description = "Splits the ENTRYs, or the lines of standard input, into N teams at\n"
+                        "random, whose sizes differ by at most one, the larger first, one team a\n"
+                        "line. With --size S, as many teams as it takes for none to have more\n"
+                        "than S (every operand is then an entry).",
+         .oneShot = runTeamsCommand,
+         .options = {"file", "zero-terminated", "output", "size"}},
 };
 
 constexpr const CommandOption* findOption(std::string_view name) {

@@ -247,36 +247,94 @@ def score(group, value):
         1 if group["failure"] and meets(group["failure"], value) else 0)
 
 
-def lines_of(text):
-    lines = []
-    for line in text.split("\n"):
-        if line.endswith("\r"):
-            line = line[:-1]
-        if line:
-            lines.append(line)
-    return lines
+def lines_of(text, end="\n"):
+    entries = []
+    for entry in text.split(end):
+        if end == "\n" and entry.endswith("\r"):
+            entry = entry[:-1]
+        if entry:
+            entries.append(entry)
+    return entries
+
+
+def shuffled(source, slots, wanted):
+    """Places 0 to wanted - 1 of slots after swapping each place i with i + a draw below
+    len(slots) - i, as printed."""
+    out = []
+    for index in range(min(wanted, len(slots))):
+        other = index + source.draw(len(slots) - index)
+        slots[index], slots[other] = slots[other], slots[index]
+        out.append(slots[index])
+    return out
+
+
+def range_shuffled(source, low, high, wanted):
+    """The range low..high in rising order, shuffled as above, keeping only moved places."""
+    n, moved, out = high - low + 1, {}, []
+    for index in range(min(wanted, n)):
+        other = index + source.draw(n - index)
+        out.append(low + moved.get(other, other))
+        moved[other] = moved.get(index, index)
+    return out
+
+
+def weighted(source, entries, wanted, repeat):
+    weights, names = [], []
+    for entry in entries:
+        weight, name = re.fullmatch(r"(\d+)[ \t](.*)", entry, re.S).groups()
+        weights.append(int(weight))
+        names.append(name)
+    out = []
+    while len(out) < wanted and sum(weights) > 0:
+        point, index = source.draw(sum(weights)), 0
+        while sum(weights[:index + 1]) <= point:
+            index += 1
+        out.append(names[index])
+        if not repeat:
+            weights[index] = 0
+    return out
 
 
 def run(arguments, text):
-    """What the command line asks for, by the contract: the lines it prints; None for a
-    command whose draws this check does not know yet."""
+    """What the command line asks for, by the contract: what it prints; None for a command
+    whose draws this check does not know yet."""
     seed, count, repeat, separate, operands, ended = None, None, False, False, [], False
+    files, end, span, weigh, size = [], "\n", None, False, None
+    valued = {"--count": "count", "-n": "count", "--seed": "seed", "--file": "file", "-f": "file",
+              "--input-range": "range", "-i": "range", "--size": "size"}
     words = iter(arguments)
     for word in words:
+        name = word.split("=", 1)[0]
         if ended or not word.startswith("-") or word == "-" or word[1].isdigit():
             operands.append(word)
         elif word == "--":
             ended = True
-        elif word.startswith("--seed"):
-            seed = int(word.split("=", 1)[1] if "=" in word else next(words))
-        elif word.startswith("--count"):
-            count = int(word.split("=", 1)[1] if "=" in word else next(words))
-        elif word.startswith("-n"):
-            count = int(word[2:] or next(words))
+        elif name in valued or word[:2] in valued:
+            if name in valued:
+                value = word.split("=", 1)[1] if "=" in word else next(words)
+                kind = valued[name]
+            else:
+                value = word[2:] or next(words)
+                kind = valued[word[:2]]
+            if kind == "seed":
+                seed = int(value)
+            elif kind == "count":
+                count = int(value)
+            elif kind == "file":
+                files.append(value)
+            elif kind == "range":
+                low, high = re.fullmatch(r"(-?\d+)-(-?\d+)", value).groups()
+                span = (int(low), int(high))
+            else:
+                size = int(value)
         elif word in ("-r", "--repeat"):
             repeat = True
         elif word in ("-s", "--separate"):
             separate = True
+        elif word in ("-z", "--zero-terminated"):
+            end = "\0"
+        elif word in ("-w", "--weighted"):
+            weigh = True
         else:
             raise ValueError("an option this check does not know: " + word)
     if seed is None:
@@ -284,6 +342,14 @@ def run(arguments, text):
     command, operands = operands[0], operands[1:]
     source, out = Source(seed), []
     times = 1 if count is None else count
+
+    def entries_of(operands):
+        if files:
+            if any(name != "-" for name in files):
+                raise ValueError("a case that reads a file other than standard input")
+            return operands + lines_of(text, end)
+        return operands if operands else lines_of(text, end)
+
     if command == "coin":
         flips = int(operands[0]) if operands else 1
         results = ["Heads" if source.draw(2) == 0 else "Tails" for _ in range(flips)]
@@ -310,8 +376,16 @@ def run(arguments, text):
             for _ in range(times * repeats):
                 shown, total = roll_dice(groups, constant, source)
                 out.append("%s:%s = %d" % (dice, shown, total) if separate else str(total))
+    elif command == "pick" and span is not None:
+        low, high = span
+        if repeat:
+            out = [str(low + source.draw(high - low + 1)) for _ in range(times)]
+        else:
+            out = [str(number) for number in range_shuffled(source, low, high, times)]
+    elif command == "pick" and weigh:
+        out = weighted(source, entries_of(operands), times, repeat)
     elif command == "pick":
-        entries = operands if operands else lines_of(text)
+        entries = entries_of(operands)
         if repeat:
             out = [entries[source.draw(len(entries))] for _ in range(times)]
         elif times > 0:
@@ -323,13 +397,24 @@ def run(arguments, text):
                     slot = source.draw(index + 1)
                     if slot < times:
                         slots[slot] = entry
-            for index in range(len(slots)):
-                other = index + source.draw(len(slots) - index)
-                slots[index], slots[other] = slots[other], slots[index]
-                out.append(slots[index])
+            out = shuffled(source, slots, len(slots))
+    elif command == "teams":
+        if size is None:
+            teams, operands = int(operands[0]), operands[1:]
+        entries = shuffled(source, entries_of(operands), len(entries_of(operands)))
+        if size is not None:
+            teams = -(-len(entries) // size)
+        quotient, remainder = divmod(len(entries), teams)
+        for team in range(teams):
+            members = quotient + (1 if team < remainder else 0)
+            chosen, entries = entries[:members], entries[members:]
+            if end == "\0":
+                out += ["%d\t%s" % (team + 1, entry) for entry in chosen]
+            else:
+                out.append("Team %d: %s" % (team + 1, ", ".join(chosen)))
     else:
         return None
-    return "".join(line + "\n" for line in out)
+    return "".join(line + end for line in out)
 
 
 def unescaped(text):

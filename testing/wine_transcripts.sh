@@ -203,6 +203,7 @@ case $mode in
                 failures=$((failures + 1))
             fi
             count=$((count + 1))
+        # (A file that is not there: the system's words for ERROR_FILE_NOT_FOUND, wine's here.)
         done <<'CASES'
 2|vql: option '--separate' doesn't allow an argument|@roll|roll --sep=x
 2|vql: option requires an argument -- 'n'|@state|state -n
@@ -214,7 +215,22 @@ case $mode in
 2|vql: missing MAX, COLUMNS and ROWS operands after '1'|@table|table 1
 2|vql: option '--repeat' does not apply to 'coin'|@coin|coin -r
 1|vql: nothing to pick from||pick
+1|vql: missing.txt: File not found||pick -f missing.txt
 CASES
+        # -o onto the file read: replaced (MoveFileExW) by what standard output would show.
+        printf 'one\ntwo\nthree\nfour\n' >"$scratch/run/list"
+        run_vql /dev/null --seed 5 pick -n 4 -f list
+        cp "$scratch/out" "$scratch/shuffled"
+        run_vql /dev/null --seed 5 pick -n 4 -f list -o list
+        if ! cmp -s "$scratch/run/list" "$scratch/shuffled" || [[ -s $scratch/out ]] || ((status != 0)) ||
+            [[ $(ls "$scratch/run") != list ]]; then
+            echo "FAIL pick -o list: status $status, the file:"
+            od -c "$scratch/run/list" | head -5
+            ls "$scratch/run"
+            failures=$((failures + 1))
+        fi
+        rm -f "$scratch/run/list"
+        count=$((count + 1))
         # The system's seed: two runs drawing four numbers from the whole range differ.
         run_vql /dev/null number -2147483648 2147483647 -n 4
         cp "$scratch/out" "$scratch/first"

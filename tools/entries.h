@@ -1,34 +1,42 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "tools/tools.h"
 
-// The one reader of a command's entries: its operands or, with none, the lines of standard
-// input. Every command that takes entries reads them here, so that each reads them alike.
+// The one reader of a command's entries: its operands, files' lines or entries, or the lines
+// of standard input. Every command that takes entries reads them here, so that each reads them
+// alike.
 
-// Hands each line of an input that comes in pieces to a function whole: a line is what comes
-// before a line end, or before the end of the input; a carriage return at its end is not part
-// of it, and empty lines are skipped. A line within one piece is handed over where it lies;
+// Hands each entry of input read in pieces to a function whole, with its number from 1 (the
+// skipped ones counted, so a line's number is its line number): an entry is what comes before
+// an end byte (a line end, or NUL for input such as find -print0 writes), or before the end
+// of the input. Between lines, a carriage return before the line end is not part of the
+// entry; empty entries are skipped. An entry within one piece is handed over where it lies;
 // one that runs across pieces is gathered first.
-template <typename TakeLine>
-class LineSplitter {
+template <typename TakeEntry>
+class EntrySplitter {
   public:
-    explicit LineSplitter(TakeLine takeLine) : takeLine_(takeLine) {}
+    EntrySplitter(char end, TakeEntry takeEntry) : end_(end), takeEntry_(takeEntry) {}
 
-    // Takes the next piece of the input.
+    // The next piece of the input.
     void take(std::string_view bytes) {
         while (!bytes.empty()) {
-            const auto* const lineEnd =
-                static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
-            if (lineEnd == nullptr) {
+            const auto* const entryEnd =
+                static_cast<const char*>(std::memchr(bytes.data(), end_, bytes.size()));
+            if (entryEnd == nullptr) {
                 gathered_.append(bytes);
                 return;
             }
-            const auto length = static_cast<std::size_t>(lineEnd - bytes.data());
+            const auto length = static_cast<std::size_t>(entryEnd - bytes.data());
             if (gathered_.empty()) {
                 hand(bytes.substr(0, length));
             } else {
@@ -40,38 +48,86 @@ class LineSplitter {
         }
     }
 
-    // At the end of the input: a last line without a line end is a line too.
+    // At the end of the input: a last entry without an end byte is an entry too.
     void finish() {
-        hand(gathered_);
-        gathered_.clear();
+        if (!gathered_.empty()) {
+            hand(gathered_);
+            gathered_.clear();
+        }
     }
 
   private:
-    void hand(std::string_view line) {
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
+    void hand(std::string_view entry) {
+        ++number_;
+        if (end_ == '\n' && entry.ends_with('\r')) {
+            entry.remove_suffix(1);
         }
-        if (!line.empty()) {
-            takeLine_(line);
+        if (!entry.empty()) {
+            takeEntry_(entry, number_);
         }
     }
 
-    TakeLine takeLine_;
+    char end_;
+    TakeEntry takeEntry_;
     std::string gathered_;
+    std::uint64_t number_ = 0;
 };
 
-// Hands each entry to take, in order: the operands as typed (an empty one too), or with none
-// every line of the console's input as LineSplitter cuts them. A read that fails throws
-// InputError; what was handed over before stays handed over.
+// Where an entry read from input stands, for complaints about it.
+struct EntryPlace {
+    std::string_view file;  // the file's name as given; empty for standard input
+    std::uint64_t number;   // the entry's number in it, from 1, empty ones counted
+};
+
+// Hands the bytes of each file in turn to take, in pieces, after start(file) for each: of
+// "-" (start gets an empty name) or with no files at all, of the console's input. A file that
+// cannot be opened or read throws CommandError "FILE: the system's words" with exitFailure;
+// a failed read of standard input throws InputError.
+void forEachPieceOfFiles(Console& console, std::span<const std::string_view> files,
+                         const std::function<void(std::string_view file)>& start,
+                         const std::function<void(std::string_view bytes)>& take);
+
+// Hands each entry of the files, read as forEachPieceOfFiles reads them, to take, an entry
+// ending at end (a line end or NUL) as EntrySplitter splits them.
+template <typename Take>
+void forEachEntryOfFiles(Console& console, std::span<const std::string_view> files, char end,
+                         Take take) {
+    std::string_view name;
+    const auto hand = [&](std::string_view entry, std::uint64_t number) {
+        take(entry, EntryPlace{name, number});
+    };
+    std::optional<EntrySplitter<decltype(hand)>> entries;
+    forEachPieceOfFiles(
+        console, files,
+        [&](std::string_view file) {
+            if (entries) {
+                entries->finish();
+            }
+            name = file;
+            entries.emplace(end, hand);
+        },
+        [&](std::string_view bytes) { entries->take(bytes); });
+    entries->finish();
+}
+
+// "FILE: line N: " (no "FILE: " for standard input; "entry N" for entries that end with NUL),
+// the start of a complaint about the entry at place.
+std::string placeText(const EntryPlace& place, char end);
+
+// Hands each entry to take, in order: the operands as typed (an empty one too), then with
+// --file the entries of each FILE in turn ("-": the console's input), or with neither every
+// line of the console's input; an entry ends at a line end, or with --zero-terminated at a
+// NUL, as EntrySplitter cuts them. A read of the input that fails throws InputError, of a
+// file CommandError; what was handed over before stays handed over.
 template <typename Take>
 void forEachEntry(Console& console, const CommandArguments& arguments, Take take) {
-    if (!arguments.operands.empty()) {
-        for (const std::string& operand : arguments.operands) {
-            take(std::string_view(operand));
-        }
+    for (const std::string& operand : arguments.operands) {
+        take(std::string_view(operand));
+    }
+    const std::vector<std::string_view> files = arguments.texts("file");
+    if (!arguments.operands.empty() && files.empty()) {
         return;
     }
-    LineSplitter<Take&> splitter(take);
-    console.readRest([&splitter](std::string_view bytes) { splitter.take(bytes); });
-    splitter.finish();
+    forEachEntryOfFiles(console, files, arguments.flag("zero-terminated") ? '\0' : '\n',
+                        [&take](std::string_view entry, const EntryPlace&) { take(entry); });
 }

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -6,6 +7,8 @@
 #include "tools/entries.h"
 #include "tools/line_slots.h"
 #include "tools/packed_words.h"
+#include "tools/pick_forms.h"
+#include "tools/results_output.h"
 #include "tools/tools.h"
 
 void runListPicker(ToolContext& context) {
@@ -56,40 +59,59 @@ void offer(FairRandom& random, LineSlots& slots, std::uint64_t& seen, std::uint6
 }  // namespace
 
 void runListPickerCommand(CommandContext& context, const CommandArguments& arguments) {
-    Console& console = context.console;
     FairRandom& random = context.random;
     const std::uint64_t wanted = drawCount(arguments);
-    if (wanted == 0) {
-        return;
-    }
-    // With --repeat every entry is kept; else a sample of the entries wanted, so memory
-    // follows that number and not the input's length.
     const bool repeat = arguments.flag("repeat");
-    LineSlots entries;
-    std::uint64_t seen = 0;
-    forEachEntry(console, arguments, [&](std::string_view entry) {
+    const char end = arguments.flag("zero-terminated") ? '\0' : '\n';
+    const std::vector<std::string_view> files = arguments.texts("file");
+    std::optional<NumberRange> range;
+    if (const auto text = arguments.text("input-range")) {
+        expectOperands(arguments, 0, 0);
+        if (!files.empty() || arguments.flag("weighted")) {
+            throw CommandError(std::string("--input-range takes no ") +
+                               (files.empty() ? "--weighted" : "--file"));
+        }
+        range = parseRange(*text);
+    }
+    ResultsOutput results(context.console, arguments.text("output"));
+    Console& out = results.console();
+    out.setColour(ConsoleColour::Result);
+    if (range) {
+        printRangeNumbers(out, random, *range, wanted, repeat, end);
+    } else if (arguments.flag("weighted") && wanted > 0) {
+        printWeightedEntries(
+            context.console, out, random,
+            EntrySources{.operands = arguments.operands, .files = files, .end = end}, wanted,
+            repeat);
+    } else if (wanted > 0) {
+        // With --repeat every entry is kept; else a sample of the entries wanted, so memory
+        // follows that number and not the input's length.
+        LineSlots entries;
+        std::uint64_t seen = 0;
+        forEachEntry(context.console, arguments, [&](std::string_view entry) {
+            if (repeat) {
+                entries.add(entry);
+            } else {
+                offer(random, entries, seen, wanted, entry);
+            }
+        });
+        if (entries.size() == 0) {
+            throw CommandError("nothing to pick from", exitFailure);
+        }
         if (repeat) {
-            entries.add(entry);
+            for (std::uint64_t pick = 0; pick < wanted; ++pick) {
+                printWithEnd(out, entries.lineWithEnd(random.draw(entries.size())), end);
+            }
         } else {
-            offer(random, entries, seen, wanted, entry);
-        }
-    });
-    if (entries.size() == 0) {
-        throw CommandError("nothing to pick from", exitFailure);
-    }
-    console.setColour(ConsoleColour::Result);
-    if (repeat) {
-        for (std::uint64_t pick = 0; pick < wanted; ++pick) {
-            console.printText(entries.lineWithEnd(random.draw(entries.size())));
-        }
-    } else {
-        // The sample in random order: for i from 0, swaps slot i with slot i + a draw below
-        // the slots from i on, and prints slot i.
-        const std::uint64_t filled = entries.size();
-        for (std::uint64_t slot = 0; slot < filled; ++slot) {
-            entries.swap(slot, slot + random.draw(filled - slot));
-            console.printText(entries.lineWithEnd(slot));
+            // The sample in random order: for i from 0, swaps slot i with slot i + a draw below
+            // the slots from i on, and prints slot i.
+            const std::uint64_t filled = entries.size();
+            for (std::uint64_t slot = 0; slot < filled; ++slot) {
+                entries.swap(slot, slot + random.draw(filled - slot));
+                printWithEnd(out, entries.lineWithEnd(slot), end);
+            }
         }
     }
-    console.setColour(ConsoleColour::Normal);
+    out.setColour(ConsoleColour::Normal);
+    results.finish();
 }

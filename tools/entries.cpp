@@ -1,0 +1,47 @@
+#include "tools/entries.h"
+
+#include <memory>
+
+#include "console/files.h"
+#include "tools/tools.h"
+
+void forEachPieceOfFiles(Console& console, std::span<const std::string_view> files,
+                         const std::function<void(std::string_view file)>& start,
+                         const std::function<void(std::string_view bytes)>& take) {
+    const auto readOne = [&](std::string_view file) {
+        if (file == "-") {
+            start({});
+            console.readRest(take);
+            return;
+        }
+        start(file);
+        const std::string name(file);
+        std::unique_ptr<InputSource> input;
+        try {
+            input = openInputFile(name);
+        } catch (const FileError& error) {
+            throw CommandError(name + ": " + error.what(), exitFailure);
+        }
+        try {
+            console.readRest(*input, take);
+        } catch (const InputError& error) {
+            throw CommandError(name + ": " + error.what(), exitFailure);
+        }
+    };
+    if (files.empty()) {
+        readOne("-");
+    }
+    for (const std::string_view file : files) {
+        readOne(file);
+    }
+}
+
+std::string placeText(const EntryPlace& place, char end) {
+    std::string text;
+    if (!place.file.empty()) {
+        text.append(place.file).append(": ");
+    }
+    return text.append(end == '\n' ? "line " : "entry ")
+        .append(std::to_string(place.number))
+        .append(": ");
+}

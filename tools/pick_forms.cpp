@@ -1,0 +1,224 @@
+#include "tools/pick_forms.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "tools/command_arguments.h"
+#include "tools/entries.h"
+#include "tools/kept_input.h"
+#include "tools/range_shuffle.h"
+#include "tools/teams.h"
+#include "tools/tools.h"
+#include "tools/weighted_entries.h"
+
+namespace {
+
+void printEntry(Console& out, const LineSlots& slots, std::uint64_t slot, char end) {
+    printWithEnd(out, slots.lineWithEnd(slot), end);
+}
+
+// Calls take(entry, place) for each entry; place is null for an operand.
+template <typename Take>
+void forEachSourceEntry(Console& in, const EntrySources& sources, Take take) {
+    for (const std::string& operand : sources.operands) {
+        take(std::string_view(operand), static_cast<const EntryPlace*>(nullptr));
+    }
+    if (!sources.files.empty() || sources.operands.empty()) {
+        forEachEntryOfFiles(
+            in, sources.files, sources.end,
+            [&take](std::string_view entry, const EntryPlace& place) { take(entry, &place); });
+    }
+}
+
+}  // namespace
+
+void printWithEnd(Console& out, std::string_view lineWithEnd, char end) {
+    if (end == '\n') {
+        out.printText(lineWithEnd);
+    } else {
+        out.printText(lineWithEnd.substr(0, lineWithEnd.size() - 1));
+        out.printText(std::string_view(&end, 1));
+    }
+}
+
+NumberRange parseRange(std::string_view text) {
+    // The '-' between the numbers is the first after a digit, as LO may have a sign.
+    const std::size_t digit = text.find_first_of("0123456789");
+    const std::size_t dash = text.find('-', digit == std::string_view::npos ? text.size() : digit);
+    const std::optional<std::int64_t> low =
+        dash == std::string_view::npos ? std::nullopt : parseSigned(text.substr(0, dash));
+    const std::optional<std::int64_t> high =
+        dash == std::string_view::npos ? std::nullopt : parseSigned(text.substr(dash + 1));
+    if (!low || !high || *low > *high) {
+        throw invalid("input range", text);
+    }
+    return {*low, *high};
+}
+
+void printRangeNumbers(Console& out, FairRandom& random, NumberRange range, std::uint64_t count,
+                       bool repeat, char end) {
+    const std::string_view ending(&end, 1);
+    if (repeat) {
+        const std::uint64_t top =
+            static_cast<std::uint64_t>(range.high) - static_cast<std::uint64_t>(range.low);
+        for (std::uint64_t pick = 0; pick < count; ++pick) {
+            out.printText(static_cast<std::int64_t>(static_cast<std::uint64_t>(range.low) +
+                                                    random.drawUpTo(top)));
+            out.printText(ending);
+        }
+        return;
+    }
+    if (count == 0) {
+        return;
+    }
+    RangeShuffle numbers(range.low, range.high, count);
+    numbers.take(random, count, [&](std::int64_t number) {
+        out.printText(number);
+        out.printText(ending);
+    });
+}
+
+void printWeightedEntries(Console& in, Console& out, FairRandom& random,
+                          const EntrySources& sources, std::uint64_t count, bool repeat) {
+    WeightTree weights;
+    bool read = false;
+    const auto weigh = [&](std::string_view entry, const EntryPlace* place) {
+        const auto refuse = [&](const std::string& complaint) {
+            throw CommandError(
+                place != nullptr ? placeText(*place, sources.end) + complaint : complaint,
+                place != nullptr ? exitFailure : exitUsage);
+        };
+        const std::optional<WeightedText> weighted = splitWeight(entry);
+        if (!weighted) {
+            refuse("invalid weight '" + std::string(weightText(entry)) + "'");
+        }
+        if (!weights.add(weighted->weight)) {
+            refuse("the weights' total passes 18446744073709551615");
+        }
+        read = read || place != nullptr;
+    };
+    for (const std::string& operand : sources.operands) {
+        weigh(operand, nullptr);
+    }
+    // The input is kept as read, and only the entries drawn are split out of it again.
+    KeptInput kept;
+    if (!sources.files.empty() || sources.operands.empty()) {
+        std::string_view name;
+        const auto hand = [&](std::string_view entry, std::uint64_t number) {
+            const EntryPlace place{name, number};
+            weigh(entry, &place);
+        };
+        using Splitter = EntrySplitter<decltype(hand)>;
+        std::optional<Splitter> entries;
+        forEachPieceOfFiles(
+            in, sources.files,
+            [&](std::string_view file) {
+                if (entries) {
+                    entries->finish();
+                }
+                name = file;
+                entries.emplace(sources.end, hand);
+                kept.startSource();
+            },
+            [&](std::string_view bytes) {
+                kept.keep(bytes);
+                entries->take(bytes);
+            });
+        entries->finish();
+    }
+    if (weights.size() == 0) {
+        throw CommandError("nothing to pick from", exitFailure);
+    }
+    if (weights.total() == 0) {
+        throw CommandError("the weights are all 0", read ? exitFailure : exitUsage);
+    }
+    std::vector<std::size_t> drawn;
+    for (std::uint64_t pick = 0; pick < count && weights.total() > 0; ++pick) {
+        drawn.push_back(weights.find(random.draw(weights.total())));
+        if (!repeat) {
+            weights.remove(drawn.back());
+        }
+    }
+
+    // The texts of the entries drawn, in the order of the entries.
+    std::vector<std::size_t> wanted = drawn;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<std::string> texts;
+    texts.reserve(wanted.size());
+    std::size_t index = 0;
+    const auto collect = [&](std::string_view entry) {
+        if (texts.size() < wanted.size() && wanted[texts.size()] == index) {
+            texts.emplace_back(splitWeight(entry)->text);
+        }
+        ++index;
+    };
+    for (const std::string& operand : sources.operands) {
+        collect(operand);
+    }
+    const auto recollect = [&](std::string_view entry, std::uint64_t) { collect(entry); };
+    using Splitter = EntrySplitter<decltype(recollect)>;
+    std::optional<Splitter> entries;
+    kept.replay(
+        [&] {
+            if (entries) {
+                entries->finish();
+            }
+            entries.emplace(sources.end, recollect);
+        },
+        [&](std::string_view bytes) { entries->take(bytes); });
+    if (entries) {
+        entries->finish();
+    }
+    const std::string_view ending(&sources.end, 1);
+    for (const std::size_t entry : drawn) {
+        out.printText(texts[static_cast<std::size_t>(
+            std::lower_bound(wanted.begin(), wanted.end(), entry) - wanted.begin())]);
+        out.printText(ending);
+    }
+}
+
+void printTeams(Console& in, Console& out, FairRandom& random, const EntrySources& sources,
+                std::optional<std::uint64_t> teams, std::optional<std::uint64_t> size) {
+    LineSlots entries;
+    bool read = false;
+    forEachSourceEntry(in, sources, [&](std::string_view entry, const EntryPlace* place) {
+        entries.add(entry);
+        read = read || place != nullptr;
+    });
+    const std::uint64_t count = entries.size();
+    if (count == 0) {
+        throw CommandError("nothing to pick from", exitFailure);
+    }
+    const std::uint64_t teamCount = size ? teamsOfAtMost(count, *size) : *teams;
+    if (teamCount > count) {
+        throw CommandError(std::to_string(teamCount) + " teams but only " + std::to_string(count) +
+                               (count == 1 ? " entry" : " entries"),
+                           read ? exitFailure : exitUsage);
+    }
+    for (std::uint64_t slot = 0; slot < count; ++slot) {
+        entries.swap(slot, slot + random.draw(count - slot));
+    }
+    std::uint64_t slot = 0;
+    std::uint64_t number = 0;
+    for (const std::uint64_t members : teamSizes(count, teamCount)) {
+        ++number;
+        if (sources.end == '\0') {
+            for (std::uint64_t member = 0; member < members; ++member) {
+                out.printText(static_cast<std::int64_t>(number));
+                out.printText("\t");
+                printEntry(out, entries, slot++, '\0');
+            }
+            continue;
+        }
+        out.printText("Team ");
+        out.printText(static_cast<std::int64_t>(number));
+        out.printText(":");
+        for (std::uint64_t member = 0; member < members; ++member) {
+            out.printText(member == 0 ? " " : ", ");
+            const std::string_view line = entries.lineWithEnd(slot++);
+            out.printText(line.substr(0, line.size() - 1));
+        }
+        out.printText("\n");
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "random/fair_random.h"
+#include "tools/line_slots.h"
+
+// The forms of pick and teams that need every entry, or none: numbers from a range, weighted
+// entries and teams. Each prints its results with end after each one.
+
+// Where the entries come from: the operands, then each file's (or, for "-", standard
+// input's) entries in turn; with neither, standard input's. An entry ends at end.
+struct EntrySources {
+    std::span<const std::string> operands = {};
+    std::span<const std::string_view> files = {};
+    char end = '\n';
+};
+
+// The whole numbers from low to high, both included.
+struct NumberRange {
+    std::int64_t low;
+    std::int64_t high;
+};
+// "LO-HI", each a 64-bit number by the command line's rule and LO not above HI; else throws
+// "invalid input range 'TEXT'".
+NumberRange parseRange(std::string_view text);
+
+// The range's numbers: count different ones in random order with memory that follows count
+// (all when there are fewer), or count draws of any with repeat.
+void printRangeNumbers(Console& out, FairRandom& random, NumberRange range, std::uint64_t count,
+                       bool repeat, char end);
+
+// An entry stored with a line end after it (LineSlots' lines), printed with end instead.
+void printWithEnd(Console& out, std::string_view lineWithEnd, char end);
+
+// Entries "WEIGHT TEXT": count draws, each of the text whose weight's share holds a draw below
+// the total; without repeat an entry drawn leaves the draws after it, which stop when no
+// weight is left. An invalid weight ("PLACE: invalid weight 'X'"), a total past 2^64 - 1 and
+// weights that are all 0 are refused, with exitFailure for input and exitUsage for operands;
+// no entries is "nothing to pick from".
+void printWeightedEntries(Console& in, Console& out, FairRandom& random,
+                          const EntrySources& sources, std::uint64_t count, bool repeat);
+
+// The entries in teams of sizes that differ by at most one, the larger first: teams of them,
+// or with size as many as it takes for none to have more than size. Each team a line
+// "Team N: A, B, C", or with end NUL each entry as "N<TAB>ENTRY". No entries is "nothing to
+// pick from", more teams than entries refused; exitUsage for operands, exitFailure for input.
+void printTeams(Console& in, Console& out, FairRandom& random, const EntrySources& sources,
+                std::optional<std::uint64_t> teams, std::optional<std::uint64_t> size);
