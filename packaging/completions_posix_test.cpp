@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,7 +26,6 @@ const CompletionCase completionCases[] = {
     {"vql co", "coin\n"},
     {"vql 8", "8ball\n"},
     {"vql h", "help\n"},
-    {"vql help ", "8ball\ncoin\ndirection\nnumber\npick\nroll\nstate\ntable\nteams\n"},
     {"vql help p", "pick\n"},
     {"vql help pick ", ""},
     {"vql direction ", "compass\ncompass8\nrelative\n"},
@@ -42,6 +43,11 @@ const CompletionCase completionCases[] = {
     {"vql --no-music s", "state\n"},
     {"vql --seed ", ""},
     {"vql state -n ", ""},
+    // A value that is a file: the files of the folder.
+    {"vql pick -f ", "list.txt\n"},
+    {"vql pick --file l", "list.txt\n"},
+    {"vql teams 2 -o ", "list.txt\n"},
+    {"vql pick -i ", ""},
     // Options, as far as they apply to the command.
     {"vql --r", "--repeat\n"},
     {"vql state --", "--count\n--help\n--seed\n--version\n"},
@@ -96,9 +102,14 @@ bool shellIsThere(const std::string& shell) {
 
 // What the shell offers when Tab is pressed at the end of the line, one a line and sorted, or
 // why it could not be asked.
+// The shell runs in a folder of its own that holds one file, list.txt, for the values that
+// are files.
 std::string offered(const std::string& shell, const std::string& line) {
     const ScratchDirectory scratch;
     const std::string output = scratch.path() + "/offered";
+    const std::string folder = scratch.path() + "/folder";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/list.txt") << "a\n";
     std::string words;
     for (const std::string& word : wordsOf(line, shell == "bash")) {
         words.append(" ").append(shellQuoted(word));
@@ -126,7 +137,7 @@ std::string offered(const std::string& shell, const std::string& line) {
                       "compadd() { while [[ $1 != -- ]]; do shift; done; shift; "
                       "local a; for a in \"$@\"; do [[ $a == ${PREFIX}* ]] && "
                       "print -r -- $a; done }\n"
-                      "_files() { print -r -- FILES }\n"
+                      "_files() { compadd -- *(N) }\n"
                       "source " +
                       shellQuoted(VQL_TEST_BUILD_DIR "/completions/_vql") +
                       " || exit 1\n"
@@ -138,7 +149,9 @@ std::string offered(const std::string& shell, const std::string& line) {
                               "; or exit 1; complete -C " + shellQuoted(line) +
                               " | string replace -r '\\t.*' ''");
     }
-    EXPECT_EQ(runShellCommand(command + " | LC_ALL=C sort", output), 0)
+    EXPECT_EQ(runShellCommand("cd " + shellQuoted(folder) + " && " + command + " | LC_ALL=C sort",
+                              output),
+              0)
         << shell << ": " << line << "<Tab>: " << readFile(output);
     return readFile(output);
 }
@@ -196,6 +209,9 @@ TEST_P(Completion, OffersEveryCommandAndLongOptionOfTheHelp) {
         return text;
     };
     EXPECT_EQ(offered(GetParam(), "vql "), lines(commands));
+    // After help, the commands but help itself.
+    commands.erase("help");
+    EXPECT_EQ(offered(GetParam(), "vql help "), lines(commands));
     EXPECT_EQ(offered(GetParam(), "vql --"), lines(options));
 }
 

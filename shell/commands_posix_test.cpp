@@ -12,6 +12,7 @@
 
 #include "random/fair_random.h"
 #include "random/random_source.h"
+#include "shell/tool_table.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -96,11 +97,8 @@ TEST(RecordedCommands, TheFileHoldsCases) {
 TEST(Commands, RefuseWhatTheyCannotDo) {
     const auto hintFor = [](const std::vector<std::string>& arguments) {
         for (const std::string& argument : arguments) {
-            for (const char* command : {"table", "coin", "number", "direction", "8ball", "pick",
-                                        "state", "roll", "teams"}) {
-                if (argument == command) {
-                    return "Try 'vql " + argument + " --help' for more information.\n";
-                }
+            if (findCommand(argument) != nullptr) {
+                return "Try 'vql " + argument + " --help' for more information.\n";
             }
         }
         return std::string("Try 'vql --help' for more information.\n");
