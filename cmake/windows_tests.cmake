@@ -73,6 +73,12 @@ if(CMAKE_CROSSCOMPILING)
       VqlInAWindowsConsole.*:WindowsConsoleColours.*)
   set_tests_properties(WineConsole.Colours PROPERTIES
     ENVIRONMENT "${VQL_WINE_ENVIRONMENT};VQL_TEST_CONSOLE=1" ${VQL_TEST_FIXTURES})
+  # Text on a console and typed at one: the characters themselves, in any script.
+  add_test(NAME WineConsole.Text
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_console.sh $<TARGET_FILE:vql_tests>
+      WindowsConsoleText.*:VqlOnAWindowsConsole.*)
+  set_tests_properties(WineConsole.Text PROPERTIES
+    ENVIRONMENT "${VQL_WINE_ENVIRONMENT};VQL_TEST_CONSOLE=1" ${VQL_TEST_FIXTURES})
   # The song as it is heard, recorded from a PulseAudio server of each test's own.
   foreach(case first-menu restart exit interrupt closed-pipe empty-song damaged-song)
     add_test(NAME WineSound.${case}
