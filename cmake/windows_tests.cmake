@@ -87,6 +87,12 @@ if(CMAKE_CROSSCOMPILING)
     set_tests_properties(WineSound.${case} PROPERTIES
       ENVIRONMENT "${VQL_WINE_SOUND_ENVIRONMENT}" LABELS slow TIMEOUT 120 ${VQL_TEST_FIXTURES})
   endforeach()
+  # README.txt's ranges against --help and the dialogue, and its examples run by cmd.
+  add_test(NAME WineReadme.RangesAndExamples
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_readme_test.sh $<TARGET_FILE:vql>
+      ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_SOURCE_DIR}/shell/testdata/commands.txt)
+  set_tests_properties(WineReadme.RangesAndExamples PROPERTIES
+    ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
   # The zip a Windows user downloads, made from this build: what it holds, and its vql.exe
   # heard playing the song beside it.
   add_test(NAME WinePackage.Zip
