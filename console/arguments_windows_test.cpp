@@ -89,4 +89,26 @@ TEST(VqlOnAWindowsConsole, ShowsEveryCharacterAsItWasGivenOrTyped) {
     EXPECT_EQ(lines.back(), line);
 }
 
+BOOL WINAPI letControlEventPass(DWORD) {
+    return TRUE;
+}
+
+// Ctrl-C at the keyboard ends vql as it waits for a line typed there, as it does when it
+// waits for a pipe.
+TEST(VqlOnAWindowsConsole, CtrlCEndsAReadOfTheKeyboard) {
+    TestConsole console;
+    if (!console.ready()) {
+        GTEST_SKIP() << "no console here (WineConsole.Text runs this in a terminal)";
+    }
+    // The event goes to every process on the console, this one too, and for good (see
+    // VqlInAWindowsConsole in colour_back_ends_windows_test.cpp).
+    SetConsoleCtrlHandler(letControlEventPass, TRUE);
+    ASSERT_TRUE(console.startVql(L"--no-music", true));
+    ASSERT_TRUE(console.waitForText(L"9) Exit")) << testing::PrintToString(console.screenText());
+    console.type(L"6\r\u65e5\u672c ");
+    ASSERT_TRUE(console.waitForText(L"\u65e5\u672c"));
+    console.pressCtrlC();
+    EXPECT_EQ(console.waitForVql(), STATUS_CONTROL_C_EXIT);
+}
+
 }  // namespace

@@ -37,6 +37,11 @@ class TestConsole {
         ready_ = true;
     }
     ~TestConsole() {
+        if (process_ != nullptr) {
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, 5000);
+            CloseHandle(process_);
+        }
         if (screen_ != INVALID_HANDLE_VALUE) {
             CloseHandle(screen_);
         }
@@ -86,15 +91,15 @@ class TestConsole {
         return text;
     }
 
-    // Runs vql.exe (beside this test program) with arguments, its standard output and error
-    // on this console's screen and its standard input the keyboard, or a pipe that is empty
-    // and closed; returns its exit status, or -1 if it did not end within 30 seconds.
-    long long runVql(const std::wstring& arguments, bool fromKeyboard) {
+    // Starts vql.exe (beside this test program) with arguments, its standard output and
+    // error on this console's screen and its standard input the keyboard, or a pipe that is
+    // empty and closed.
+    bool startVql(const std::wstring& arguments, bool fromKeyboard) {
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
         HANDLE reading = keyboard_;
         HANDLE writing = nullptr;
         if (!fromKeyboard && CreatePipe(&reading, &writing, &inherited, 0) == 0) {
-            return -1;
+            return false;
         }
         if (writing != nullptr) {
             CloseHandle(writing);
@@ -117,25 +122,65 @@ class TestConsole {
             CloseHandle(reading);
         }
         if (made == 0) {
-            return -1;
+            return false;
         }
         CloseHandle(started.hThread);
+        process_ = started.hProcess;
+        return true;
+    }
+
+    // vql's exit status once it has ended, within 30 seconds; -1 if it had to be ended.
+    long long waitForVql() {
         long long status = -1;
-        if (WaitForSingleObject(started.hProcess, 30000) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(process_, 30000) == WAIT_OBJECT_0) {
             DWORD code = 0;
-            GetExitCodeProcess(started.hProcess, &code);
+            GetExitCodeProcess(process_, &code);
             status = code;
         } else {
-            TerminateProcess(started.hProcess, 1);
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, 5000);
         }
-        CloseHandle(started.hProcess);
+        CloseHandle(process_);
+        process_ = nullptr;
         return status;
+    }
+
+    // startVql and waitForVql; -1 also when it could not start.
+    long long runVql(const std::wstring& arguments, bool fromKeyboard) {
+        return startVql(arguments, fromKeyboard) ? waitForVql() : -1;
+    }
+
+    // Ctrl-C typed at the keyboard.
+    void pressCtrlC() {
+        INPUT_RECORD press[2]{};
+        for (int i = 0; i < 2; ++i) {
+            press[i].EventType = KEY_EVENT;
+            press[i].Event.KeyEvent.bKeyDown = i == 0;
+            press[i].Event.KeyEvent.wRepeatCount = 1;
+            press[i].Event.KeyEvent.wVirtualKeyCode = 'C';
+            press[i].Event.KeyEvent.uChar.UnicodeChar = L'\x03';
+            press[i].Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+        }
+        DWORD written = 0;
+        WriteConsoleInputW(keyboard_, press, 2, &written);
+    }
+
+    // Waits, up to ten seconds, until text is on the screen.
+    bool waitForText(std::wstring_view text) const {
+        for (int i = 0; i < 100; ++i) {
+            if (screenText().find(text) != std::wstring::npos) {
+                return true;
+            }
+            Sleep(100);
+        }
+        return false;
     }
 
   private:
     bool ready_ = false;
     HANDLE screen_ = INVALID_HANDLE_VALUE;
     HANDLE keyboard_ = INVALID_HANDLE_VALUE;
+    HANDLE process_ = nullptr;
     DWORD width_ = 1;
     DWORD cells_ = 0;
 };
