@@ -156,7 +156,8 @@ BOOL HandleInput::readSome(char* buffer, DWORD size, DWORD* got) {
 }
 
 BOOL HandleInput::readSomeOfTheConsole(char* buffer, DWORD size, DWORD* got) {
-    if (typedStart_ == typedEnd_) {
+    // Again when a read brings only half of a surrogate pair.
+    while (typedStart_ == typedEnd_) {
         wchar_t units[consoleUnits + 1];
         std::size_t have = 0;
         if (highSurrogate_ != 0) {
@@ -216,9 +217,6 @@ std::ptrdiff_t HandleInput::read(char* buffer, std::size_t size) {
             return 0;
         }
         if (got == 0) {
-            if (size == 0) {
-                return 0;
-            }
             if (console_ && signalArrivesSoon()) {
                 return -1;
             }

@@ -251,6 +251,18 @@ TEST(WindowsConsoleText, OutputShowsTheCharactersOfTheUtf8) {
     MultiByteToWideChar(GetConsoleOutputCP(), 0, "\xe9", 1, &legacy, 1);
     const std::wstring shown = wideNames + L" " + legacy + L"!";
     EXPECT_EQ(console.screenText(), shown + L"\n" + shown);
+
+    // A write is converted 4096 bytes at a time: a character just before that, across it
+    // and just after it.
+    for (const std::size_t before : {4093, 4094, 4095, 4096}) {
+        TestConsole again;
+        HandleOutput chunked(again.screen());
+        const std::string text = std::string(before, 'a') + "\xe6\x97\xa5" + "b";
+        chunked.write(text.data(), text.size());
+        std::wstring screen = again.screenText();
+        std::erase(screen, L'\n');
+        EXPECT_EQ(screen, std::wstring(before, L'a') + L"\u65e5" + L"b") << before;
+    }
 }
 
 // What is typed at a console comes in as UTF-8, and Ctrl-Z ends it.
@@ -262,6 +274,14 @@ TEST(WindowsConsoleText, InputIsWhatWasTypedInUtf8UntilCtrlZ) {
     for (const auto& [typed, delivered] :
          {std::pair<std::wstring, std::string>{wideNames + L"\r\x1a\r", names + "\r\n"},
           {L"5\r\x1a\r", "5\r\n"},
+          // One read takes 4096 UTF-16 units: an emoji ends the first, straddles the two
+          // or starts the second.
+          {std::wstring(4094, L'a') + L"\U0001f3b2\r\x1a\r",
+           std::string(4094, 'a') + "\xf0\x9f\x8e\xb2\r\n"},
+          {std::wstring(4095, L'a') + L"\U0001f3b2\r\x1a\r",
+           std::string(4095, 'a') + "\xf0\x9f\x8e\xb2\r\n"},
+          {std::wstring(4096, L'a') + L"\U0001f3b2\r\x1a\r",
+           std::string(4096, 'a') + "\xf0\x9f\x8e\xb2\r\n"},
           {L"ab\x1a\rcd\r", "ab"},
           {L"\x1a\r7\r", ""}}) {
         FlushConsoleInputBuffer(console.keyboard());
@@ -272,7 +292,7 @@ TEST(WindowsConsoleText, InputIsWhatWasTypedInUtf8UntilCtrlZ) {
         char buffer[2];
         for (std::ptrdiff_t got; (got = input.read(buffer, sizeof buffer)) > 0;) {
             text.append(buffer, static_cast<std::size_t>(got));
-            if (text.size() > 200) {
+            if (text.size() > 10000) {
                 break;
             }
         }
