@@ -180,10 +180,10 @@ BOOL HandleInput::readSomeOfTheConsole(char* buffer, DWORD size, DWORD* got) {
             highSurrogate_ = units[--have];
         }
         typedStart_ = 0;
-        typedEnd_ = have == 0 ? 0
-                              : static_cast<std::size_t>(WideCharToMultiByte(
-                                    CP_UTF8, 0, units, static_cast<int>(have), typed_,
-                                    static_cast<int>(sizeof typed_), nullptr, nullptr));
+        // Nothing at all for no units.
+        typedEnd_ = static_cast<std::size_t>(
+            WideCharToMultiByte(CP_UTF8, 0, units, static_cast<int>(have), typed_,
+                                static_cast<int>(sizeof typed_), nullptr, nullptr));
     }
     *got = static_cast<DWORD>(std::min<std::size_t>(size, typedEnd_ - typedStart_));
     std::memcpy(buffer, typed_ + typedStart_, *got);

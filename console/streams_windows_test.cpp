@@ -298,6 +298,15 @@ TEST(WindowsConsoleText, InputIsWhatWasTypedInUtf8UntilCtrlZ) {
         }
         EXPECT_EQ(text, delivered);
     }
+
+    // A line comes whole, its line end too, without waiting for the next one.
+    FlushConsoleInputBuffer(console.keyboard());
+    console.type(L"5\r");
+    HandleInput input(console.keyboard(), true);
+    char buffer[64];
+    const std::ptrdiff_t got = input.read(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0))),
+              "5\r\n");
 }
 
 TEST(HandleOutputDeathTest, AClosedPipeEndsTheProgramQuietly) {
