@@ -14,9 +14,10 @@
 #             gives exactly its recorded output; refused arguments get their complaint and
 #             status, in lines that end as standard output's do; two runs without a seed
 #             differ.
-# MODE unicode: operands in several scripts come out as the same UTF-8 to a pipe, fullwidth
-#             digits and letters are refused as on Linux, standard input's bytes come out as
-#             they went in, and "/?" alone is --help.
+# MODE unicode: operands in several scripts come out as the same UTF-8 to a pipe, and
+#             wildcards as themselves; fullwidth digits and letters are refused as on Linux
+#             (in commands), standard input's bytes come out as they went in, and "/?" alone
+#             is --help.
 # wine and its environment (WINEPREFIX and the like) come from the caller.
 set -uo pipefail
 # Wine reads the command line it is given in the locale's encoding.
@@ -260,6 +261,17 @@ CASES
             od -c "$scratch/out" | head -20
             failures=$((failures + 1))
         fi
+        # Wildcards are the entries themselves, as main's arguments were, even where files
+        # match them.
+        touch "$scratch/run/abc" "$scratch/run/日本.txt"
+        run_vql /dev/null pick -n 3 '*' 'a?c' '*.txt'
+        check_run "pick of wildcards" 0
+        if ! cmp -s <(sort "$scratch/out") <(printf '%s\n' '*' '*.txt' 'a?c' | sort); then
+            echo "FAIL pick -n 3 '*' 'a?c' '*.txt' printed:"
+            head -c 2000 "$scratch/out"
+            failures=$((failures + 1))
+        fi
+        rm "$scratch/run/abc" "$scratch/run/日本.txt"
         run_vql /dev/null 8ball -n 2 日本語
         check_run "8ball with a question in Japanese" 0
         # Bytes that are no UTF-8, a carriage return and a Ctrl-Z among them, come through.
