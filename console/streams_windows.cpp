@@ -158,15 +158,15 @@ BOOL HandleInput::readSome(char* buffer, DWORD size, DWORD* got) {
 BOOL HandleInput::readSomeOfTheConsole(char* buffer, DWORD size, DWORD* got) {
     // Again when a read brings only half of a surrogate pair.
     while (typedStart_ == typedEnd_) {
-        wchar_t units[consoleUnits + 1];
+        wchar_t units[consoleUnits];
         std::size_t have = 0;
         if (highSurrogate_ != 0) {
             units[have++] = highSurrogate_;
             highSurrogate_ = 0;
         }
         DWORD read = 0;
-        if (ReadConsoleW(handle_, units + have, static_cast<DWORD>(consoleUnits), &read, nullptr) ==
-            0) {
+        if (ReadConsoleW(handle_, units + have, static_cast<DWORD>(std::size(units) - have), &read,
+                         nullptr) == 0) {
             *got = 0;
             return FALSE;
         }
@@ -282,8 +282,9 @@ void HandleOutput::write(const char* data, std::size_t size) {
 }
 
 void HandleOutput::writeToConsole(const char* data, std::size_t size) {
-    char bytes[consoleChunk + 4];
-    wchar_t units[consoleChunk + 4 + 2];
+    char bytes[consoleChunk + sizeof waiting_];
+    // Room for every character of the bytes, so that only an incomplete end is left over.
+    wchar_t units[sizeof bytes + 2];
     while (size > 0) {
         std::memcpy(bytes, waiting_, waitingSize_);
         const std::size_t taken = std::min(size, consoleChunk);

@@ -52,7 +52,7 @@ class HandleInput : public InputSource {
     bool ended_ = false;
     // What the console gave and the program has not taken yet, in UTF-8; a high surrogate
     // whose other half comes with the next read.
-    char typed_[3 * consoleUnits + 4];
+    char typed_[3 * consoleUnits];
     std::size_t typedStart_ = 0;
     std::size_t typedEnd_ = 0;
     wchar_t highSurrogate_ = 0;

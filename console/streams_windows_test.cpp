@@ -282,6 +282,14 @@ TEST(WindowsConsoleText, InputIsWhatWasTypedInUtf8UntilCtrlZ) {
            std::string(4095, 'a') + "\xf0\x9f\x8e\xb2\r\n"},
           {std::wstring(4096, L'a') + L"\U0001f3b2\r\x1a\r",
            std::string(4096, 'a') + "\xf0\x9f\x8e\xb2\r\n"},
+          // The first and last characters of surrogate pairs, across the two reads and
+          // ending the first.
+          {std::wstring(4095, L'a') + L"\U00010000\r\x1a\r",
+           std::string(4095, 'a') + "\xf0\x90\x80\x80\r\n"},
+          {std::wstring(4095, L'a') + L"\U0010ffff\r\x1a\r",
+           std::string(4095, 'a') + "\xf4\x8f\xbf\xbf\r\n"},
+          {std::wstring(4094, L'a') + L"\U00010000\r\x1a\r",
+           std::string(4094, 'a') + "\xf0\x90\x80\x80\r\n"},
           {L"ab\x1a\rcd\r", "ab"},
           {L"\x1a\r7\r", ""}}) {
         FlushConsoleInputBuffer(console.keyboard());
