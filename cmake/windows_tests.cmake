@@ -56,8 +56,8 @@ if(CMAKE_CROSSCOMPILING)
   set(VQL_TEST_FIXTURES FIXTURES_REQUIRED wine)
   # vql.exe itself under wine: the recorded transcripts byte for byte, with \n and with
   # \r\n line ends, with songs that cannot be played, output errors, input from a pipe
-  # that wine cannot peek, --help, and the one-shot commands.
-  foreach(mode lf crlf songs errors pipe help commands)
+  # that wine cannot peek, --help, the one-shot commands, and operands in any script.
+  foreach(mode lf crlf songs errors pipe help commands unicode)
     add_test(NAME WineVql.${mode}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_transcripts.sh $<TARGET_FILE:vql>
         ${CMAKE_CURRENT_SOURCE_DIR}/shell/testdata ${VQL_CONTACT_ADDRESS}
@@ -73,6 +73,12 @@ if(CMAKE_CROSSCOMPILING)
       VqlInAWindowsConsole.*:WindowsConsoleColours.*)
   set_tests_properties(WineConsole.Colours PROPERTIES
     ENVIRONMENT "${VQL_WINE_ENVIRONMENT};VQL_TEST_CONSOLE=1" ${VQL_TEST_FIXTURES})
+  # Text on a console and typed at one: the characters themselves, in any script.
+  add_test(NAME WineConsole.Text
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_console.sh $<TARGET_FILE:vql_tests>
+      WindowsConsoleText.*:VqlOnAWindowsConsole.*)
+  set_tests_properties(WineConsole.Text PROPERTIES
+    ENVIRONMENT "${VQL_WINE_ENVIRONMENT};VQL_TEST_CONSOLE=1" ${VQL_TEST_FIXTURES})
   # The song as it is heard, recorded from a PulseAudio server of each test's own.
   foreach(case first-menu restart exit interrupt closed-pipe empty-song damaged-song)
     add_test(NAME WineSound.${case}
@@ -81,6 +87,12 @@ if(CMAKE_CROSSCOMPILING)
     set_tests_properties(WineSound.${case} PROPERTIES
       ENVIRONMENT "${VQL_WINE_SOUND_ENVIRONMENT}" LABELS slow TIMEOUT 120 ${VQL_TEST_FIXTURES})
   endforeach()
+  # README.txt's ranges against --help and the dialogue, and its examples run by cmd.
+  add_test(NAME WineReadme.RangesAndExamples
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_readme_test.sh $<TARGET_FILE:vql>
+      ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_SOURCE_DIR}/shell/testdata/commands.txt)
+  set_tests_properties(WineReadme.RangesAndExamples PROPERTIES
+    ENVIRONMENT "${VQL_WINE_ENVIRONMENT}" ${VQL_TEST_FIXTURES})
   # The zip a Windows user downloads, made from this build: what it holds, and its vql.exe
   # heard playing the song beside it.
   add_test(NAME WinePackage.Zip

@@ -122,10 +122,10 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
         << readFile(log);
     for (const char* file :
          {"usr/bin/vql", "usr/share/vql/Song.mp3", "usr/share/man/man1/vql.1.gz",
-          "usr/share/doc/vql/README.md", "usr/share/doc/vql/copyright",
+          "usr/share/doc/vql/README", "usr/share/doc/vql/copyright",
           "usr/share/doc/vql/changelog.gz", "usr/share/bash-completion/completions/vql",
           "usr/share/zsh/vendor-completions/_vql",
-          "usr/share/fish/vendor_completions.d/vql.fish"}) {
+          "usr/share/fish/vendor_completions.d/vql.fish", "usr/share/lintian/overrides/vql"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
     // The completions are the ones vql makes.
@@ -137,6 +137,37 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
         ASSERT_EQ(runCommand("'" VQL_BINARY "' --print-completion=" + std::string(shell), made), 0);
         EXPECT_EQ(readFile((root / file).string()), readFile(made)) << file;
     }
+    // The README is for those who run the installed vql, not for those who build it: this
+    // version, where to write, no word of the sources' tools; and each example it shows
+    // runs as written with the unpacked vql.
+    const std::string readme = readFile((root / "usr/share/doc/vql/README").string());
+    EXPECT_TRUE(readme.starts_with("VQL " VQL_TEST_VERSION "\n")) << readme;
+    EXPECT_NE(readme.find(VQL_TEST_CONTACT_ADDRESS), std::string::npos) << readme;
+    for (const char* unwanted :
+         {"./dev", "build-package", "README.md", ".md", "@PROJECT", "@VQL"}) {
+        EXPECT_EQ(readme.find(unwanted), std::string::npos) << unwanted;
+    }
+    int examples = 0;
+    for (const std::string& line : linesOf(readme)) {
+        if (line.size() < 3 || !line.starts_with("  ") || line[2] == ' ') {
+            continue;
+        }
+        const std::string example = line.substr(2, line.find("  ", 2) - 2);
+        if (!example.starts_with("vql ") && example.find("| vql") == std::string::npos) {
+            continue;
+        }
+        ++examples;
+        const std::string output = scratch.path() + "/example";
+        const std::string errors = scratch.path() + "/example-errors";
+        const int status = runCommand("cd '" + scratch.path() + "' && export PATH='" +
+                                          (root / "usr/bin").string() + "':\"$PATH\"; (" + example +
+                                          ") </dev/null 2>'" + errors + "'",
+                                      output);
+        EXPECT_EQ(status, 0) << example << "\n" << readFile(errors);
+        EXPECT_EQ(readFile(errors), "") << example;
+        EXPECT_NE(readFile(output), "") << example;
+    }
+    EXPECT_GE(examples, 3) << readme;
     // The copyright file in Debian's machine-readable format, and a changelog whose latest
     // entry is this version.
     EXPECT_TRUE(readFile((root / "usr/share/doc/vql/copyright").string())
@@ -186,7 +217,7 @@ TEST(Package, LintianReportsNothingDownToPedantic) {
     // the multiarch folder of a package built for /usr (./dev package, which runs lintian
     // with no exception), and cpack then adds an ldconfig call it does not need.
     const int status = runCommand(
-        "timeout 300 lintian --info --pedantic --fail-on error,warning,info,pedantic "
+        "timeout 300 lintian --display-info --pedantic --fail-on error,warning,info,pedantic "
         "--suppress-tags maintscript-calls-ldconfig '" +
             deb.string() + "'",
         report);
@@ -388,6 +419,28 @@ TEST(Manual, RendersWithoutAWarningAndNamesEveryOptionAndCommand) {
         }
     }
     EXPECT_GE(options, 3U) << "the options of --help were not found in:\n" << helpText();
+}
+
+// SEE ALSO names the programs the page compares vql with, in the order man-pages(7) asks
+// for: by section, then by name.
+TEST(Manual, SeeAlsoNamesTheProgramsItComparesWithInOrder) {
+    const std::string source = readFile(VQL_TEST_BUILD_DIR "/doc/vql.1");
+    const std::size_t start = source.find("\n.SH SEE ALSO\n");
+    ASSERT_NE(start, std::string::npos);
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (const std::string& line : linesOf(source.substr(start + 1))) {
+        if (line.starts_with(".BR ")) {
+            const std::vector<std::string> words = tagWords(line);
+            ASSERT_EQ(words.size(), 2U) << line;
+            pages.emplace_back(words[1], words[0]);
+        }
+    }
+    for (const auto& page :
+         {std::pair<std::string, std::string>{"(1)", "shuf"}, {"(6)", "rolldice"}}) {
+        EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end())
+            << page.second << page.first << " is not in SEE ALSO";
+    }
+    EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end()));
 }
 
 // The Windows README.txt, the manual of the zip, has a line for each command and option

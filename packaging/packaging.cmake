@@ -54,7 +54,12 @@ if(WIN32)
 else()
   install(TARGETS vql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql)
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # A README for the users of the installed program (the sources' README.md is for those
+  # who build it), and lintian's overrides of its own tags.
+  configure_file(packaging/README.in doc/README @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vql)
   # The completions, which vql itself makes from its table of commands and options, installed
   # where each shell looks for a command's completion when it is first completed.
   set(VQL_COMPLETIONS
@@ -110,6 +115,21 @@ else()
   add_custom_target(vql_docs ALL DEPENDS doc/changelog.gz)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # A stripped installation (CPack's) leaves out the .comment sections too, the compilers'
+  # names and versions, as Debian's own strip does.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(file [[${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vql>]]
+          [[${CMAKE_INSTALL_LIBDIR}/vql/$<TARGET_FILE_NAME:vql-sdl-audio>]])
+        cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
+        execute_process(COMMAND [[${CMAKE_OBJCOPY}]] --remove-section=.comment
+          \"\$ENV{DESTDIR}\${file}\" RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+          message(FATAL_ERROR \"objcopy could not remove .comment from \${file}\")
+        endif()
+      endforeach()
+    endif()")
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_CONTACT "VQL developers <${VQL_CONTACT_ADDRESS}>")

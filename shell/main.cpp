@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <span>
 #include <string>
 
+#include "console/arguments.h"
 #include "console/colour_back_ends.h"
 #include "console/signals.h"
 #include "console/streams.h"
@@ -62,8 +62,8 @@ void runCommand(Console& console, const CommandLine& commandLine) {
 int runProgram(int argc, char* argv[]) {
     endProgramWhenMemoryRunsOut(nullptr);
     reopenClosedStandardStreams();
-    const CommandLine commandLine =
-        readCommandLine(std::span<const char* const>(argv, argc > 0 ? argc : 1).subspan(1));
+    const ProgramArguments arguments(argc, argv);
+    const CommandLine commandLine = readCommandLine(arguments.afterName());
     if (commandLine.action == CommandAction::Unrecognized) {
         return complain(commandLine.complaint, exitUsage, commandLine.tool);
     }

@@ -12,9 +12,16 @@
 # MODE help:  --help speaks of Windows: no manual page, the song beside vql.exe.
 # MODE commands: every case of TESTDATA/commands.txt (the one-shot commands with a seed)
 #             gives exactly its recorded output; refused arguments get their complaint and
-#             status; two runs without a seed differ.
+#             status, in lines that end as standard output's do; two runs without a seed
+#             differ.
+# MODE unicode: operands in several scripts come out as the same UTF-8 to a pipe, and
+#             wildcards as themselves; fullwidth digits and letters are refused as on Linux
+#             (in commands), standard input's bytes come out as they went in, and "/?" alone
+#             is --help.
 # wine and its environment (WINEPREFIX and the like) come from the caller.
 set -uo pipefail
+# Wine reads the command line it is given in the locale's encoding.
+export LC_ALL=C.UTF-8
 exe=$(realpath "$1") testdata=$(realpath "$2") address=$3 song=$(realpath "$4") mode=$5
 
 scratch=$(mktemp -d)
@@ -196,8 +203,9 @@ case $mode in
             run_vql /dev/null "${args[@]}"
             wanted=$complaint
             ((wanted_status == 2)) && wanted+=$'\n'"Try 'vql ${about#@}${about:+ }--help' for more information."
-            # Standard error is the C runtime's, in text mode: its line ends are \r\n.
-            if [[ $(tr -d '\r' <"$scratch/err") != "$wanted" || -s $scratch/out ]] || ((status != wanted_status)); then
+            # Bare line feeds, as on standard output.
+            if ! cmp -s "$scratch/err" <(printf '%s\n' "$wanted") || [[ -s $scratch/out ]] ||
+                ((status != wanted_status)); then
                 echo "FAIL vql $arguments: status $status, standard error:"
                 head -c 2000 "$scratch/err"
                 failures=$((failures + 1))
@@ -216,6 +224,10 @@ case $mode in
 2|vql: option '--repeat' does not apply to 'coin'|@coin|coin -r
 1|vql: nothing to pick from||pick
 1|vql: missing.txt: File not found||pick -f missing.txt
+2|vql: invalid number '３'|@coin|coin ３
+2|vql: unknown command 'ｒｏｌｌ'||ｒｏｌｌ
+2|vql: invalid dice '１d6'|@roll|roll １d6
+2|vql: unknown command '/?'||/? coin
 CASES
         # -o onto the file read: replaced (MoveFileExW) by what standard output would show.
         printf 'one\ntwo\nthree\nfour\n' >"$scratch/run/list"
@@ -241,6 +253,63 @@ CASES
             failures=$((failures + 1))
         fi
         count=$((count + 1))
+        ;;
+    unicode)
+        run_vql() {
+            local input=$1
+            shift
+            status=0
+            (cd "$scratch/run" && ulimit -f 65536 && exec timeout -s KILL 60 wine "$exe" "$@" \
+                <"$input" >"$scratch/out" 2>"$scratch/err") || status=$?
+        }
+        # check_run LABEL WANTED_STATUS: the last run's status and an empty standard error.
+        check_run() {
+            if ((status != $2)) || [[ -s $scratch/err ]]; then
+                echo "FAIL $1: status $status, standard error:"
+                head -c 2000 "$scratch/err"
+                failures=$((failures + 1))
+            fi
+            count=$((count + 1))
+        }
+        names=(café 日本語 İstanbul 🎲 ｒｏｌｌ ３ Ελλάδα)
+        run_vql /dev/null pick -n ${#names[@]} "${names[@]}"
+        check_run "pick of names in several scripts" 0
+        if ! cmp -s <(sort "$scratch/out") <(printf '%s\n' "${names[@]}" | sort); then
+            echo "FAIL pick -n ${#names[@]} ${names[*]} printed:"
+            od -c "$scratch/out" | head -20
+            failures=$((failures + 1))
+        fi
+        # Wildcards are the entries themselves, as main's arguments were, even where files
+        # match them.
+        touch "$scratch/run/abc" "$scratch/run/日本.txt"
+        run_vql /dev/null pick -n 3 '*' 'a?c' '*.txt'
+        check_run "pick of wildcards" 0
+        if ! cmp -s <(sort "$scratch/out") <(printf '%s\n' '*' '*.txt' 'a?c' | sort); then
+            echo "FAIL pick -n 3 '*' 'a?c' '*.txt' printed:"
+            head -c 2000 "$scratch/out"
+            failures=$((failures + 1))
+        fi
+        rm "$scratch/run/abc" "$scratch/run/日本.txt"
+        run_vql /dev/null 8ball -n 2 日本語
+        check_run "8ball with a question in Japanese" 0
+        # Bytes that are no UTF-8, a carriage return and a Ctrl-Z among them, come through.
+        printf 'caf\xe9\n\xff\r\xfe\x1a\n\xe6\x97\n日本語\n' >"$scratch/in"
+        run_vql "$scratch/in" pick -n 4
+        check_run "pick from standard input" 0
+        if ! cmp -s <(sort "$scratch/out") <(sort "$scratch/in"); then
+            echo "FAIL pick -n 4 from standard input changed its bytes:"
+            od -c "$scratch/out" | head -20
+            failures=$((failures + 1))
+        fi
+        run_vql /dev/null --help
+        cp "$scratch/out" "$scratch/help"
+        run_vql /dev/null '/?'
+        check_run "/?" 0
+        if ! cmp -s "$scratch/out" "$scratch/help" || ! grep -q '^Usage: vql ' "$scratch/out"; then
+            echo "FAIL /? is not --help:"
+            head -c 2000 "$scratch/out"
+            failures=$((failures + 1))
+        fi
         ;;
     *)
         echo "unknown mode $mode" >&2

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+// The program's arguments as the rest of vql reads them: UTF-8 text, whatever the system
+// passes. On Windows they are read as the system gives them, in UTF-16, so that no character
+// outside the ANSI code page is lost or made another, and a lone "/?" asks for the help, as
+// it does of every Windows command; elsewhere they are main's own bytes.
+class ProgramArguments {
+  public:
+    // From argc and argv as main received them (Windows reads its own command line instead).
+    ProgramArguments(int argc, char* argv[]);
+    ProgramArguments(const ProgramArguments&) = delete;
+    ProgramArguments& operator=(const ProgramArguments&) = delete;
+
+    // The arguments after the program's name, valid as long as this object.
+    std::span<const char* const> afterName() const { return pointers_; }
+
+  private:
+    std::vector<std::string> texts_;
+    std::vector<const char*> pointers_;
+};
