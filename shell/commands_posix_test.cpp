@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "random/fair_random.h"
 #include "random/random_source.h"
+#include "testing/reference_stream.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -382,8 +382,9 @@ TEST(Commands, PickFromTenMillionLines) {
         input += std::to_string(line);
         input += '\n';
     }
-    // Line i from the second on takes the one slot when a draw below i + 1 is 0.
-    FairRandom random(FairRandom::keyFromSeed(99));
+    // Line i from the second on takes the one slot when a draw below i + 1 is 0; the draws are
+    // the manual's, computed apart from vql's own source.
+    ReferenceStream random(99);
     std::uint64_t kept = 0;
     for (std::uint64_t line = 1; line < lines; ++line) {
         if (random.draw(line + 1) == 0) {
