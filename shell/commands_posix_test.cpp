@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "random/random_source.h"
@@ -415,6 +417,68 @@ TEST(Commands, PickFromTenMillionLines) {
         seen.insert(number);
     }
     EXPECT_EQ(seen.size(), 1000u) << "a thousand different lines";
+}
+
+// The page's text of roff with its escapes for a minus, a quote and a backslash made
+// characters.
+std::string fromRoff(std::string text) {
+    for (const auto& [escape, character] :
+         {std::pair<std::string, std::string>{"\\-", "-"}, {"\\(aq", "'"}, {"\\e", "\\"}}) {
+        for (std::size_t at; (at = text.find(escape)) != std::string::npos;) {
+            text.replace(at, escape.size(), character);
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream stream(text);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The manual's own seeded examples, read from the page, are what vql prints: RANDOMNESS's
+// "For example, vql --seed 7 number 1 7 -n 5 prints 5, 2, 2, 1 and 2, one a line", and each
+// "$ vql --seed" of EXAMPLES with the lines the page shows after it.
+TEST(ManualExamples, SeededOnesPrintWhatThePageSays) {
+    const std::string page = readFile(VQL_SOURCE_DIR "/doc/vql.1.in");
+    ASSERT_FALSE(page.empty());
+    const std::size_t randomness = page.find("\n.SH RANDOMNESS\n");
+    ASSERT_NE(randomness, std::string::npos);
+    const std::string section =
+        page.substr(randomness, page.find("\n.SH ", randomness + 1) - randomness);
+    std::smatch example;
+    ASSERT_TRUE(std::regex_search(
+        section, example,
+        std::regex("\nFor example,\n\\.B \"(vql [^\"]*)\"\nprints ((?:-?[0-9]+, )*-?[0-9]+ and "
+                   "-?[0-9]+), one a line")))
+        << section;
+    std::vector<std::pair<std::vector<std::string>, std::string>> examples;
+    std::string printed;
+    const std::string numbers = example[2];
+    const std::regex number("-?[0-9]+");
+    for (std::sregex_iterator each(numbers.begin(), numbers.end(), number), end; each != end;
+         ++each) {
+        printed += each->str() + "\n";
+    }
+    examples.emplace_back(wordsOf(fromRoff(example[1])), printed);
+
+    const std::regex shown(
+        "\n\\.nf\n\\$ (vql \\\\-\\\\-seed [^\n]*)\n((?:[^.\n][^\n]*\n)*)\\.fi\n");
+    for (std::sregex_iterator each(page.begin(), page.end(), shown), end; each != end; ++each) {
+        examples.emplace_back(wordsOf(fromRoff((*each)[1])), fromRoff((*each)[2]));
+    }
+    ASSERT_GE(examples.size(), 2u) << "the seeded example of EXAMPLES was not found";
+    for (const auto& [words, expected] : examples) {
+        ASSERT_EQ(words.front(), "vql");
+        const VqlRun run =
+            runVql("", withArguments(std::vector<std::string>(words.begin() + 1, words.end())));
+        EXPECT_EQ(run.exitCode, 0) << words[3];
+        EXPECT_EQ(run.out, expected) << words[3];
+    }
 }
 
 // With --seed the dialogue starts from the seed, and neither the table nor the list picker
