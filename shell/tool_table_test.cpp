@@ -180,7 +180,7 @@ std::vector<std::vector<const CommandOption*>> optionSets(const Tool& tool) {
     for (std::size_t mask = 1; mask < (std::size_t{1} << all.size()); ++mask) {
         std::vector<const CommandOption*> set;
         for (std::size_t bit = 0; bit < all.size(); ++bit) {
-            if ((mask >> bit & 1) != 0) {
+            if (((mask >> bit) & 1) != 0) {
                 set.push_back(all[bit]);
             }
         }
