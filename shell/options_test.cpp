@@ -242,8 +242,9 @@ TEST(ReadCommandLine, HelpForOneCommand) {
         {{"help"}, ""},
         {{"--help"}, ""},
         {{"menu", "--help"}, ""},
-        // The value of an option is not a command.
+        // The value of an option is not a command, after an abbreviation too.
         {{"--count=3", "table", "--help"}, "table"},
+        {{"--cou", "3", "table", "--help"}, "table"},
     };
     for (const auto& c : cases) {
         const CommandLine commandLine = readCommandLine(c.arguments);

@@ -293,4 +293,26 @@ TEST(CommandOptions, EachIsRefusedByEveryCommandThatDoesNotTakeIt) {
     }
 }
 
+// In --help's overview the help of an option that one command alone takes starts with that
+// command's name, and the help of one that several take does not.
+TEST(CommandOptions, TheOverviewNamesTheOneCommandThatTakesAnOption) {
+    const std::vector<std::string> help = linesOf(std::string(helpText()));
+    for (const CommandOption& option : commandOptions()) {
+        std::vector<std::string> takers;
+        for (const Tool& tool : toolTable()) {
+            if (!tool.command.empty() && takesOption(tool, option.name)) {
+                takers.emplace_back(tool.command);
+            }
+        }
+        const std::string name = "--" + std::string(option.name);
+        const auto line = std::find_if(help.begin(), help.end(), [&name](const std::string& each) {
+            return each.starts_with("  ") && each.find(name) != std::string::npos;
+        });
+        ASSERT_NE(line, help.end()) << name;
+        const std::string first(option.help.substr(0, option.help.find('\n')));
+        EXPECT_TRUE(line->ends_with("  " + (takers.size() == 1 ? takers[0] + ": " : "") + first))
+            << *line;
+    }
+}
+
 }  // namespace
