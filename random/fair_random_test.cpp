@@ -7,25 +7,43 @@
 #include <vector>
 
 #include "random/random_source.h"
+#include "testing/reference_stream.h"
 
 namespace {
 
-// The first words of the stream of seed 0, read from a second source.
+// The first words of the stream of seed 0, from the plain computation of the manual's
+// stream.
 std::vector<std::uint32_t> firstWords(std::size_t count) {
-    FairRandom words(FairRandom::keyFromSeed(0));
+    ReferenceStream words(0);
     std::vector<std::uint32_t> first(count);
     for (std::uint32_t& word : first) {
-        word = words.nextWord();
+        word = words.word();
     }
     return first;
 }
 
-// The seed as the key's first eight bytes, little-endian, and nothing else.
+// The stream of seed 0 is RFC 8439's keystream for the all-zero key and nonce (A.1: its first
+// block and, from word 16, the block of counter 1).
+TEST(FairRandom, TheReferenceStreamIsTheStandardsKeystream) {
+    const std::vector<std::uint32_t> words = firstWords(18);
+    EXPECT_EQ(words[0], 0xade0b876u);
+    EXPECT_EQ(words[1], 0x903df1a0u);
+    EXPECT_EQ(words[16], 0xbee7079fu);
+    EXPECT_EQ(words[17], 0x7a385155u);
+}
+
+// The seed as the key's first eight bytes, little-endian, and nothing else; the stream is the
+// keystream's words in order, across every refill of the source's buffer.
 TEST(FairRandom, TheSeedIsTheKeysFirstEightBytes) {
     EXPECT_EQ(FairRandom::keyFromSeed(0x0123456789ABCDEF),
               (ChaCha20Key{0x89ABCDEF, 0x01234567, 0, 0, 0, 0, 0, 0}));
-    // The stream of seed 0 is RFC 8439's keystream for the all-zero key and nonce.
-    EXPECT_EQ(firstWords(2), (std::vector<std::uint32_t>{0xade0b876, 0x903df1a0}));
+    for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{0x0123456789ABCDEF}}) {
+        FairRandom random(FairRandom::keyFromSeed(seed));
+        ReferenceStream reference(seed);
+        for (int word = 0; word < 2000; ++word) {
+            ASSERT_EQ(random.nextWord(), reference.word()) << "seed " << seed << ", word " << word;
+        }
+    }
 }
 
 // Each draw is the high half of word times bound, drawn again while the low half is below
@@ -84,23 +102,31 @@ TEST(FairRandom, DrawsBelowWideBoundsFromTwoWords) {
     EXPECT_EQ(random.nextWord(), words[3]) << "a draw below 1 takes a word too";
 }
 
-// Many draws at once are the same draws, across refills of the stream and rejections, and
-// leave the stream where single draws would.
-TEST(FairRandom, ManyDrawsAtOnceAreTheSingleDraws) {
+// Draws one at a time and many at once are the manual's draws, across refills of the stream
+// and rejections, and leave the stream at the word after the last one taken.
+TEST(FairRandom, SingleAndManyDrawsAreTheManualsDraws) {
     for (const std::uint64_t bound :
          {std::uint64_t{1}, std::uint64_t{101}, std::uint64_t{0x80000001}, std::uint64_t{1} << 32,
-          (std::uint64_t{1} << 32) + 1}) {
-        FairRandom single(FairRandom::keyFromSeed(3));
-        FairRandom many(FairRandom::keyFromSeed(3));
+          (std::uint64_t{1} << 32) + 1, ~std::uint64_t{0}}) {
+        ReferenceStream reference(3);
         std::vector<std::uint64_t> expected(1000);
         for (std::uint64_t& value : expected) {
+            value = reference.draw(bound);
+        }
+        const std::uint32_t after = reference.word();
+        FairRandom single(FairRandom::keyFromSeed(3));
+        std::vector<std::uint64_t> drawn(1000);
+        for (std::uint64_t& value : drawn) {
             value = single.draw(bound);
         }
-        std::vector<std::uint64_t> drawn(1000);
+        EXPECT_EQ(drawn, expected) << "bound " << bound;
+        EXPECT_EQ(single.nextWord(), after) << "bound " << bound;
+        FairRandom many(FairRandom::keyFromSeed(3));
+        std::fill(drawn.begin(), drawn.end(), 0);
         many.drawManyUpTo(bound - 1, drawn.data(), 1);
         many.drawManyUpTo(bound - 1, drawn.data() + 1, 999);
-        EXPECT_EQ(drawn, expected) << "bound " << bound;
-        EXPECT_EQ(many.nextWord(), single.nextWord()) << "bound " << bound;
+        EXPECT_EQ(drawn, expected) << "bound " << bound << ", many at once";
+        EXPECT_EQ(many.nextWord(), after) << "bound " << bound << ", many at once";
     }
 }
 

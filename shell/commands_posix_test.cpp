@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "random/fair_random.h"
 #include "random/random_source.h"
 #include "shell/tool_table.h"
+#include "testing/reference_stream.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -193,13 +195,123 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
     }
 }
 
-// A complaint is one line of a terminal, however long the argument it names.
-TEST(Commands, AComplaintAboutAHugeArgumentIsCut) {
-    const std::string huge(100'000, 'a');
-    const VqlRun run = runVql("", withArguments({huge}));
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "vql: unknown command '" + huge.substr(0, 3000 - 17) +
-                           "...\nTry 'vql --help' for more information.\n");
+// A complaint is one line of a terminal, however long the argument it names: one of 3000
+// characters is whole, one longer is cut after its 3000th with "...". ("unknown command 'X'"
+// is 18 characters and X.)
+TEST(Commands, AComplaintLongerThan3000CharactersIsCut) {
+    const auto complaintFor = [](std::size_t length) {
+        return "unknown command '" + std::string(length - 18, 'a') + "'";
+    };
+    const struct {
+        std::size_t length;
+        std::string printed;
+    } cases[] = {
+        {3000, complaintFor(3000)},
+        {3001, complaintFor(3001).substr(0, 3000) + "..."},
+        {100'018, complaintFor(100'018).substr(0, 3000) + "..."},
+    };
+    for (const auto& c : cases) {
+        const VqlRun run = runVql("", withArguments({std::string(c.length - 18, 'a')}));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "vql: " + c.printed + "\nTry 'vql --help' for more information.\n")
+            << c.length;
+    }
+}
+
+// Counts of flips, columns and rows go up to 2^31 - 1 and no further; -2^31 is a number
+// refused as negative, and below it is no number the count can be. An accepted count shows by
+// the output it starts: into a full disk, which ends it at its first write.
+TEST(Commands, CountOperandsEndAtThe32BitLimit) {
+    const struct {
+        std::vector<std::string> before;  // the arguments before the count
+        std::string name;
+        std::vector<std::string> after;
+    } operands[] = {
+        {{"coin"}, "COUNT", {}},
+        {{"table", "1", "2"}, "COLUMNS", {"1"}},
+        {{"table", "1", "2", "1"}, "ROWS", {}},
+    };
+    const std::string full = "vql: cannot write to standard output: No space left on device\n";
+    for (const auto& operand : operands) {
+        const struct {
+            std::string count;
+            std::string err;  // the whole of standard error
+            int status;
+        } cases[] = {
+            {"2147483647", full, 1},
+            {"2147483648", "invalid number '2147483648'", 2},
+            {"-2147483648", operand.name + " must not be negative", 2},
+            {"-2147483649", "invalid number '-2147483649'", 2},
+            {"-1", operand.name + " must not be negative", 2},
+        };
+        for (const auto& c : cases) {
+            std::vector<std::string> arguments = operand.before;
+            arguments.push_back(c.count);
+            arguments.insert(arguments.end(), operand.after.begin(), operand.after.end());
+            const VqlRun run = runVqlTo("", "/dev/full", withArguments(arguments));
+            const std::string err = c.status == 2
+                                        ? "vql: " + c.err + "\nTry 'vql " + operand.before[0] +
+                                              " --help' for more information.\n"
+                                        : c.err;
+            EXPECT_EQ(run.err, err) << operand.name << " " << c.count;
+            EXPECT_EQ(run.exitCode, c.status) << operand.name << " " << c.count;
+        }
+    }
+}
+
+// The 64-bit operands take every signed 64-bit number and nothing past either end; --count
+// takes every unsigned one (2^64 - 1 entries from three is all three) and --seed too.
+TEST(Commands, SixtyFourBitNumbersEndAtTheirLimits) {
+    const std::string smallest = "-9223372036854775808";
+    const std::string largest = "9223372036854775807";
+    const std::string belowSmallest = "-9223372036854775809";
+    const std::string aboveLargest = "9223372036854775808";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> outputs;  // what may be printed
+        std::string complaint;             // empty: accepted
+    } cases[] = {
+        {{"number", smallest, "-9223372036854775807"}, {smallest + "\n"}, ""},
+        {{"number", belowSmallest, "0"}, {}, "invalid number '" + belowSmallest + "'"},
+        {{"number", "9223372036854775806", largest}, {"9223372036854775806\n"}, ""},
+        {{"number", "0", aboveLargest}, {}, "invalid number '" + aboveLargest + "'"},
+        {{"table", smallest, "-9223372036854775807", "1", "1"},
+         {smallest + "\n", "-9223372036854775807\n"},
+         ""},
+        {{"table", belowSmallest, "0", "1", "1"}, {}, "invalid number '" + belowSmallest + "'"},
+        {{"table", "9223372036854775806", largest, "1", "1"},
+         {"9223372036854775806\n", largest + "\n"},
+         ""},
+        {{"table", "0", aboveLargest, "1", "1"}, {}, "invalid number '" + aboveLargest + "'"},
+        {{"pick", "-n", "18446744073709551615", "a", "b", "c"},
+         {"a\nb\nc\n", "a\nc\nb\n", "b\na\nc\n", "b\nc\na\n", "c\na\nb\n", "c\nb\na\n"},
+         ""},
+        {{"pick", "-n", "18446744073709551616", "a"}, {}, "invalid count '18446744073709551616'"},
+        {{"--seed", "18446744073709551615", "number", "0", "1"}, {"0\n"}, ""},
+        {{"--seed", "18446744073709551616", "number", "0", "1"},
+         {},
+         "invalid seed '18446744073709551616'"},
+    };
+    for (const auto& c : cases) {
+        const VqlRun run = runVql("", withArguments(c.arguments));
+        const std::string command = c.arguments[c.arguments[0] == "--seed" ? 2 : 0];
+        if (c.complaint.empty()) {
+            EXPECT_EQ(run.exitCode, 0) << c.arguments[1];
+            EXPECT_EQ(run.err, "") << c.arguments[1];
+            EXPECT_NE(std::find(c.outputs.begin(), c.outputs.end(), run.out), c.outputs.end())
+                << c.arguments[1] << ": " << run.out;
+        } else {
+            EXPECT_EQ(run.exitCode, 2) << c.complaint;
+            EXPECT_EQ(run.out, "") << c.complaint;
+            EXPECT_EQ(run.err, "vql: " + c.complaint + "\nTry 'vql " + command +
+                                   " --help' for more information.\n");
+        }
+    }
+    // The largest count is taken as a count: draws go on until the output fails.
+    const VqlRun endless =
+        runVqlTo("", "/dev/full", withArguments({"state", "-n", "18446744073709551615"}));
+    EXPECT_EQ(endless.exitCode, 1);
+    EXPECT_EQ(endless.err, "vql: cannot write to standard output: No space left on device\n");
 }
 
 // Input that cannot be read is an error, never the end of a shorter list: no pick from the
@@ -330,8 +442,9 @@ TEST(Commands, PickFromTenMillionLines) {
         input += std::to_string(line);
         input += '\n';
     }
-    // Line i from the second on takes the one slot when a draw below i + 1 is 0.
-    FairRandom random(FairRandom::keyFromSeed(99));
+    // Line i from the second on takes the one slot when a draw below i + 1 is 0; the draws are
+    // the manual's, computed apart from vql's own source.
+    ReferenceStream random(99);
     std::uint64_t kept = 0;
     for (std::uint64_t line = 1; line < lines; ++line) {
         if (random.draw(line + 1) == 0) {
@@ -541,6 +654,68 @@ TEST(Commands, PickDrawsDifferentNumbersFromAHugeRange) {
         found[number] = true;
     }
     EXPECT_EQ(count, 1000000u);
+}
+
+// The page's text of roff with its escapes for a minus, a quote and a backslash made
+// characters.
+std::string fromRoff(std::string text) {
+    for (const auto& [escape, character] :
+         {std::pair<std::string, std::string>{"\\-", "-"}, {"\\(aq", "'"}, {"\\e", "\\"}}) {
+        for (std::size_t at; (at = text.find(escape)) != std::string::npos;) {
+            text.replace(at, escape.size(), character);
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream stream(text);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The manual's own seeded examples, read from the page, are what vql prints: RANDOMNESS's
+// "For example, vql --seed 7 number 1 7 -n 5 prints 5, 2, 2, 1 and 2, one a line", and each
+// "$ vql --seed" of EXAMPLES with the lines the page shows after it.
+TEST(ManualExamples, SeededOnesPrintWhatThePageSays) {
+    const std::string page = readFile(VQL_SOURCE_DIR "/doc/vql.1.in");
+    ASSERT_FALSE(page.empty());
+    const std::size_t randomness = page.find("\n.SH RANDOMNESS\n");
+    ASSERT_NE(randomness, std::string::npos);
+    const std::string section =
+        page.substr(randomness, page.find("\n.SH ", randomness + 1) - randomness);
+    std::smatch example;
+    ASSERT_TRUE(std::regex_search(
+        section, example,
+        std::regex("\nFor example,\n\\.B \"(vql [^\"]*)\"\nprints ((?:-?[0-9]+, )*-?[0-9]+ and "
+                   "-?[0-9]+), one a line")))
+        << section;
+    std::vector<std::pair<std::vector<std::string>, std::string>> examples;
+    std::string printed;
+    const std::string numbers = example[2];
+    const std::regex number("-?[0-9]+");
+    for (std::sregex_iterator each(numbers.begin(), numbers.end(), number), end; each != end;
+         ++each) {
+        printed += each->str() + "\n";
+    }
+    examples.emplace_back(wordsOf(fromRoff(example[1])), printed);
+
+    const std::regex shown(
+        "\n\\.nf\n\\$ (vql \\\\-\\\\-seed [^\n]*)\n((?:[^.\n][^\n]*\n)*)\\.fi\n");
+    for (std::sregex_iterator each(page.begin(), page.end(), shown), end; each != end; ++each) {
+        examples.emplace_back(wordsOf(fromRoff((*each)[1])), fromRoff((*each)[2]));
+    }
+    ASSERT_GE(examples.size(), 2u) << "the seeded example of EXAMPLES was not found";
+    for (const auto& [words, expected] : examples) {
+        ASSERT_EQ(words.front(), "vql");
+        const VqlRun run =
+            runVql("", withArguments(std::vector<std::string>(words.begin() + 1, words.end())));
+        EXPECT_EQ(run.exitCode, 0) << words[3];
+        EXPECT_EQ(run.out, expected) << words[3];
+    }
 }
 
 // With --seed the dialogue starts from the seed, and neither the table nor the list picker

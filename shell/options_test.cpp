@@ -238,11 +238,14 @@ TEST(ReadCommandLine, HelpForOneCommand) {
         {{"--seed", "3", "roll", "--he"}, "roll"},
         {{"-n", "3", "state", "--help"}, "state"},
         {{"-rn3", "pick", "--help"}, "pick"},
+        // A flag's letter takes no value: the word after it is the command.
+        {{"-r", "pick", "--help"}, "pick"},
+        {{"-s", "roll", "-h"}, "roll"},
         {{"--help", "coin"}, "coin"},
         {{"help"}, ""},
         {{"--help"}, ""},
         {{"menu", "--help"}, ""},
-        // The value of an option is not a command.
+        // The value of an option is not a command, after an abbreviation too.
         {{"--count=3", "table", "--help"}, "table"},
         {{"--cou", "3", "state", "--help"}, "state"},
     };

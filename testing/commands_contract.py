@@ -5,11 +5,17 @@ keystream of RFC 8439, the key from --seed, draws by Lemire's method, and what e
 draws. A recorded output that this does not give is a broken promise to users, however it was
 recorded.
 
-Usage: commands_contract.py COMMANDS.TXT
+The rules it computes are quoted below in the page's words (RULES), and the page must hold
+each of them as it stands: a rule changed in the page fails the check until this follows it.
+
+Usage: commands_contract.py COMMANDS.TXT [MANUAL]   (MANUAL: doc/vql.1.in by default)
 """
+import os
 import re
 import struct
 import sys
+
+MANUAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "doc", "vql.1.in")
 
 MASK = 0xFFFFFFFF
 
@@ -417,12 +423,105 @@ def run(arguments, text):
     return "".join(line + end for line in out)
 
 
+def page_text(path, section):
+    """A section of the manual page as plain text, one line a paragraph: roff's requests
+    dropped, the words of its font macros kept (those that alternate fonts joined without a
+    space), its escapes made the characters they print."""
+    lines = open(path, encoding="utf-8").read().split("\n")
+    start = lines.index(".SH " + section)
+    end = next((at for at in range(start + 1, len(lines)) if lines[at].startswith(".SH ")),
+               len(lines))
+    pieces = []
+    for line in lines[start + 1:end]:
+        if line.startswith("."):
+            request, _, rest = line[1:].partition(" ")
+            words = [quoted or bare for quoted, bare in re.findall(r'"([^"]*)"|(\S+)', rest)]
+            if request in ("B", "I"):
+                pieces.append(" ".join(words))
+            elif len(request) == 2 and set(request) <= set("BIR"):
+                pieces.append("".join(words))
+            else:
+                pieces.append("\n")
+        else:
+            pieces.append(line)
+    text = " ".join(pieces)
+    for escape, character in (("\\fI", ""), ("\\fB", ""), ("\\fR", ""), ("\\fP", ""),
+                              ("\\-", "-"), ("\\~", " "), ("\\(<=", "\u2264"),
+                              ("\\(mu", "\u00d7"), ("\\(aq", "'"), ("\\&", ""), ("\\e", "\\")):
+        text = text.replace(escape, character)
+    return re.sub(r" *\n[ \n]*", "\n", re.sub(r"[ \t]+", " ", text)).strip()
+
+
+# What this check computes, in the words of the manual's RANDOMNESS, each as the page must
+# say it: the stream and the key (Source), the draws (Source.draw), and what each command
+# draws (run), its lists those above.
+RULES = [
+    "The keystream of ChaCha20 as RFC 8439 defines it (20 rounds, a 32-byte key, a 12-byte "
+    "nonce of zeros, the block counter from 0), read as consecutive little-endian unsigned "
+    "32-bit words.",
+    "After 2^32 blocks the block counter carries into the state's word 13, as in the original "
+    "64-bit counter layout, so the stream does not repeat.",
+    "With --seed=N, N as 8 little-endian bytes, then 24 zero bytes.",
+    "For 1 \u2264 n \u2264 2^32: take the next word x, let m = x\u00d7n in 64 bits; while m mod 2^32 "
+    "is below (2^32 - n) mod n, take the next word and compute m again; the draw is m >> 32 "
+    "(Lemire's method).",
+    "For 2^32 < n < 2^64: the same with 64-bit values, each made of two words, the first the "
+    "low half, a 128-bit product, 2^64 in place of 2^32, and the product's high half.",
+    "For n = 2^64 the draw is the 64-bit value itself.",
+    "Every draw takes at least one word, a draw below 1 too.",
+    "Each list is in the order of the menu's tool, and a draw below the list's length picks "
+    "its entry: coin draws below 2 for each flip (0 is Heads, 1 Tails); ",
+    "direction below %d (%s), below %d for compass (%s) and below %d for compass8 (%s); "
+    % (len(RELATIVE), ", ".join(RELATIVE), len(COMPASS), ", ".join(COMPASS), len(COMPASS8),
+       ", ".join(COMPASS8)),
+    "8ball below %d (%s); " % (len(ANSWERS), ", ".join(ANSWERS)),
+    "state below %d, in the menu's order (%s)." % (len(STATES), ", ".join(STATES)),
+    "number L U prints L + a draw below U - L.",
+    "table MIN MAX C R prints each cell, in printing order, as MIN + a draw below MAX - MIN + 1.",
+    "roll takes each DICE in turn and rolls it --count times (once when not given), each of "
+    "its N dice as 1 + a draw below S, one after another.",
+    "pick reads its entries (the operands, or the lines of standard input) once, in order, "
+    "into a sample of m slots, where m is --count (1 when not given), so its memory follows m, "
+    "not the input: entry i (counting from 0) below m takes slot i; a later entry i draws j "
+    "below i + 1 and takes slot j if j < m. At the end, for i from 0 while slots are filled, "
+    "it draws j = i + a draw below (filled slots - i), swaps slots i and j and prints slot i. "
+    "With --repeat it keeps every entry and prints, each time, the entry at a draw below "
+    "their number. --count 0 draws nothing.",
+]
+
+
+def check_page(path):
+    """The page against what this check computes: every rule of RULES in its words, and the
+    page's own example as this computes it; returns the number of failures."""
+    text = page_text(path, "RANDOMNESS")
+    failures = 0
+    for rule in RULES:
+        if rule not in text:
+            failures += 1
+            print("FAIL the manual no longer says what this check computes:\n  %s" % rule)
+    example = re.search(r"For example, (vql [^\n]*?) prints ((?:-?\d+, )*-?\d+ and -?\d+), "
+                        r"one a line", text)
+    if example is None:
+        failures += 1
+        print("FAIL the manual's example of a seeded run was not found")
+    else:
+        printed = "".join(number + "\n" for number in re.findall(r"-?\d+", example.group(2)))
+        computed = run(example.group(1).split()[1:], "")
+        if computed != printed:
+            failures += 1
+            print("FAIL the manual's example %s\n  page: %r\n  contract: %r"
+                  % (example.group(1), printed, computed))
+    return failures
+
+
 def unescaped(text):
     return text.replace("\\n", "\n").replace("\\r", "\r")
 
 
-def check(path):
-    """Every case of the file against the contract; returns the exit status."""
+def check(path, manual=MANUAL):
+    """Every case of the file against the contract, and the contract against the manual's
+    words; returns the exit status."""
+    page_failures = check_page(manual)
     cases = []
     for line in open(path, encoding="utf-8").read().split("\n"):
         if line.startswith("$ vql"):
@@ -448,8 +547,8 @@ def check(path):
             failures += 1
             print("FAIL %s\n  recorded: %r\n  contract: %r" % (case["line"], recorded[:300], expected[:300]))
     print("%d passed, %d failed, %d skipped" % (len(cases) - failures - unknown, failures, unknown))
-    return 1 if failures or not cases else 0
+    return 1 if failures or page_failures or not cases else 0
 
 
 if __name__ == "__main__":
-    sys.exit(check(sys.argv[1]))
+    sys.exit(check(*sys.argv[1:3]))
