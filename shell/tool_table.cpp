@@ -141,7 +141,7 @@ constexpr std::array tools = {
     Tool{.command = "teams",
          .operands = "N [ENTRY...]",
          .summary = "the entries in N teams at random",
-         .description = "Splits the ENTRYs, or the lines of standard input, into N teams at\n"
+         .description = "Splits the entries, or the lines of standard input, into N teams at\n"
                         "random, whose sizes differ by at most one, the larger first, one team a\n"
                         "line. With --size S, as many teams as it takes for none to have more\n"
                         "than S (every operand is then an entry).",
