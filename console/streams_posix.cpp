@@ -109,8 +109,8 @@ void writeWhileDying(int fd, const char* data, std::size_t size) {
     using Clock = std::chrono::steady_clock;
     static const Clock::time_point deadline = Clock::now() + dyingWriteTime;
     // A terminal may take less than poll promises, and a blocking write would then wait for
-    // the rest; interrupted, it comes back with what fitted.
-    interruptBlockingCalls();
+    // the rest: the tick that a recorded signal starts interrupts it, and it comes back with
+    // what fitted.
     while (size > 0) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
