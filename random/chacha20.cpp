@@ -1,6 +1,7 @@
 #include "random/chacha20.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -296,6 +297,44 @@ __attribute__((target("avx512f"))) void sixteenBlocksAvx512(const ChaCha20Key& k
 #endif
 #endif
 
+#if defined(__x86_64__)
+// What the processor and the system together run, asked once when first wanted: the
+// compiler's own probe (__builtin_cpu_supports) runs at every start, for every program.
+struct VectorSupport {
+    bool avx2 = false;
+    bool avx512 = false;
+};
+
+VectorSupport probeVectorSupport() {
+    VectorSupport support;
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+        return support;
+    }
+    // Which vector registers the system saves across switches: the YMM halves (bits 1, 2),
+    // and for AVX-512 the mask and ZMM parts too (bits 5 to 7).
+    unsigned low = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    const bool ymm = (low & 0x6) == 0x6;
+    const bool zmm = ymm && (low & 0xe0) == 0xe0;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
+        return support;
+    }
+    support.avx2 = ymm && (b & bit_AVX2) != 0;
+    support.avx512 = zmm && (b & bit_AVX512F) != 0;
+    return support;
+}
+
+const VectorSupport& vectorSupport() {
+    static const VectorSupport support = probeVectorSupport();
+    return support;
+}
+#endif
+
 }  // namespace
 
 bool runsChaCha20Code(ChaCha20Code code) {
@@ -310,13 +349,13 @@ bool runsChaCha20Code(ChaCha20Code code) {
 #endif
         case ChaCha20Code::Avx2:
 #if defined(VQL_CHACHA20_AVX2)
-            return __builtin_cpu_supports("avx2");
+            return vectorSupport().avx2;
 #else
             return false;
 #endif
         case ChaCha20Code::Avx512:
 #if defined(VQL_CHACHA20_AVX512)
-            return __builtin_cpu_supports("avx512f");
+            return vectorSupport().avx512;
 #else
             return false;
 #endif
