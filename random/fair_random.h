@@ -85,6 +85,22 @@ class FairRandom {
         const std::uint64_t bound = top + 1;
         const std::uint64_t threshold = wordThreshold(bound);
         std::size_t filled = 0;
+        if (threshold == 0) {
+            // A power of two: no word is rejected, so the draws are the words' top bits, one
+            // for one, in a loop the compiler makes vector code of.
+            while (filled < count) {
+                if (next_ == buffer_.size()) {
+                    refill();
+                }
+                const std::size_t words = std::min(buffer_.size() - next_, count - filled);
+                for (std::size_t taken = 0; taken < words; ++taken) {
+                    out[filled + taken] = (std::uint64_t{buffer_[next_ + taken]} * bound) >> 32;
+                }
+                next_ += words;
+                filled += words;
+            }
+            return;
+        }
         while (filled < count) {
             if (next_ == buffer_.size()) {
                 refill();
