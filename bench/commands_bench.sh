@@ -64,7 +64,11 @@ awk -v v="$piped_ms" -v c="$cat_ms" 'BEGIN {
 rm table
 
 printf 'the random source (bench/chacha20_bench.cpp)\n'
-c++ -std=c++20 -O2 -I"$here/.." -o chacha20_bench "$here/chacha20_bench.cpp" "$here/../random/chacha20.cpp"
+# As vql is built (-O3), and against OpenSSL's own where its headers are there (libssl-dev).
+openssl_flags=()
+if [[ -e /usr/include/openssl/evp.h ]]; then openssl_flags=(-DVQL_BENCH_OPENSSL -lcrypto); fi
+c++ -std=c++20 -O3 -I"$here/.." -o chacha20_bench "$here/chacha20_bench.cpp" \
+    "$here/../random/chacha20.cpp" "${openssl_flags[@]}"
 ./chacha20_bench
 
 printf '1,000,000 coin flips into /dev/null, best of %d runs\n' "$runs"
