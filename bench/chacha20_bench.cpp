@@ -69,25 +69,28 @@ int main() {
         double ours = 1e9;
         for (int pass = 0; pass < 300; ++pass) {
             openssl = std::min(openssl, secondsFor([&] {
-                for (int buffer = 0; buffer < buffers; ++buffer) {
-                    int length = 0;
-                    EVP_EncryptUpdate(context, cipher.data(), &length, plain.data(), bufferSize);
-                    sink += cipher[7];
-                }
-            }));
-            ours = std::min(ours, secondsFor([&] {
-                for (int call = 0; call < buffers * 16; ++call) {
-                    chaCha20Blocks(ChaCha20Key{1, 2, 3}, std::uint64_t(call) * blocks, 0,
-                                   out.data(), blocks);
-                    sink += out[5];
-                }
-            }));
+                                   for (int buffer = 0; buffer < buffers; ++buffer) {
+                                       int length = 0;
+                                       EVP_EncryptUpdate(context, cipher.data(), &length,
+                                                         plain.data(), bufferSize);
+                                       sink += cipher[7];
+                                   }
+                               }));
+            ours =
+                std::min(ours, secondsFor([&] {
+                             for (int call = 0; call < buffers * 16; ++call) {
+                                 chaCha20Blocks(ChaCha20Key{1, 2, 3}, std::uint64_t(call) * blocks,
+                                                0, out.data(), blocks);
+                                 sink += out[5];
+                             }
+                         }));
         }
         EVP_CIPHER_CTX_free(context);
         const double bytes = double(buffers) * bufferSize;
-        std::printf("  OpenSSL's ChaCha20 %7.0f MiB/s, ours %7.0f MiB/s: ours / OpenSSL's = %.2f"
-                    "  (goal: at least 0.95)\n",
-                    bytes / openssl / (1 << 20), bytes / ours / (1 << 20), openssl / ours);
+        std::printf(
+            "  OpenSSL's ChaCha20 %7.0f MiB/s, ours %7.0f MiB/s: ours / OpenSSL's = %.2f"
+            "  (goal: at least 0.95)\n",
+            bytes / openssl / (1 << 20), bytes / ours / (1 << 20), openssl / ours);
     }
 #endif
     FairRandom random(FairRandom::keyFromSeed(1));
