@@ -44,4 +44,56 @@ TEST(LineSlots, EverySlotKeepsItsLineThroughReplacementsAndSwaps) {
     }
 }
 
+// Each limit of the store from both sides: a line of a quarter block (kept among the short
+// ones) and one byte more (a block of its own); lines that fill a block exactly and one byte
+// past it; a length byte just below, at and past the length it can hold; and the last block
+// 4-byte slots can tell apart, then one more, after which the slots are 8 bytes.
+TEST(LineSlots, EachLimitHoldsOnBothSides) {
+    struct Case {
+        std::size_t blockSize;
+        int narrowBits;
+        std::vector<std::size_t> lengths;  // line lengths, without the line end
+        bool wide;                         // whether the slots end up 8 bytes
+    };
+    const Case cases[] = {
+        // A quarter of 64 is 16 bytes with the line end: length 15 is short, 16 is not.
+        {64, 32, {15, 16, 15, 16, 15}, false},
+        // With its end and length byte a line of 14 takes 16 bytes: four fill 64 exactly; a
+        // fourth of 15 is one byte past.
+        {64, 32, {14, 14, 14, 14, 14, 14}, false},
+        {64, 32, {14, 14, 14, 15, 14}, false},
+        // The length byte holds up to 254; at 255 and past it the line end is looked for.
+        {4096, 32, {253, 254, 255, 256, 1000, 1023, 1024}, false},
+        // Blocks of 16 bytes leave 4 of 8 bits for the block: 16 blocks fit, the 17th does
+        // not. Five lines of 1 fill a block; a line of 5 has a block of its own.
+        {16, 8, std::vector<std::size_t>(80, 1), false},
+        {16, 8, std::vector<std::size_t>(81, 1), true},
+        {16, 8, std::vector<std::size_t>(16, 5), false},
+        {16, 8, std::vector<std::size_t>(17, 5), true},
+    };
+    for (const Case& c : cases) {
+        LineSlots slots(c.blockSize, c.narrowBits);
+        std::vector<std::string> expected;
+        for (std::size_t at = 0; at < c.lengths.size(); ++at) {
+            const std::string line(c.lengths[at], static_cast<char>('a' + at % 26));
+            slots.add(line);
+            expected.push_back(line);
+        }
+        EXPECT_EQ(slots.wideSlots(), c.wide) << c.blockSize << " " << c.lengths.size();
+        EXPECT_EQ(contents(slots), expected) << c.blockSize << " " << c.lengths.size();
+        // Replacing each line with one of another side of the limit, and again.
+        for (int round = 0; round < 3; ++round) {
+            for (std::size_t at = 0; at < expected.size(); ++at) {
+                const std::size_t other = c.lengths[(at + 1 + round) % c.lengths.size()];
+                const std::string line(other, static_cast<char>('A' + (at + round) % 26));
+                slots.replace(at, line);
+                expected[at] = line;
+            }
+            slots.swap(0, expected.size() - 1);
+            std::swap(expected[0], expected.back());
+            ASSERT_EQ(contents(slots), expected) << c.blockSize << " round " << round;
+        }
+    }
+}
+
 }  // namespace
