@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,6 +144,19 @@ void waitUntilWritable(int fd) {
 }  // namespace
 
 void FdOutput::write(const char* data, std::size_t size) {
+    // A write this big is a console buffer's worth: more is likely to follow. A short output
+    // pays nothing for the look.
+    constexpr std::size_t longOutput = std::size_t{32} << 10;
+    if (!pipeWidened_ && size >= longOutput) {
+        pipeWidened_ = true;
+        struct stat status = {};
+        if (fstat(fd_, &status) == 0 && S_ISFIFO(status.st_mode)) {
+            // Only a wish: beyond the system's limit for the user (pipe-max-size) it fails, and
+            // the pipe stays as it was.
+            constexpr int pipeSize = 1 << 20;
+            fcntl(fd_, F_SETPIPE_SZ, pipeSize);
+        }
+    }
     while (size > 0) {
         if (pendingSignal() != 0) {
             writeWhileDying(fd_, data, size);
