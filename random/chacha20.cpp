@@ -313,7 +313,7 @@ __attribute__((target("avx512f"))) void sixteenBlocksAvx512(const ChaCha20Key& k
 #endif
 #endif
 
-#if defined(__x86_64__)
+#if defined(VQL_CHACHA20_AVX2)
 // What the processor and the system together run, asked once when first wanted: the
 // compiler's own probe (__builtin_cpu_supports) runs at every start, for every program.
 struct VectorSupport {
