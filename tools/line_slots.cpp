@@ -8,6 +8,9 @@
 
 namespace {
 
+// The size of the first block of short lines.
+constexpr std::size_t firstBlockSize = std::size_t{64} << 10;
+
 // Slot bytes asked for at first; more come by doubling.
 constexpr std::size_t firstSlotBytes = std::size_t{64} << 10;
 
@@ -44,6 +47,7 @@ void LineSlots::Release::operator()(char* bytes) const {
 
 LineSlots::LineSlots(std::size_t blockSize, int narrowBits)
     : blockSize_(blockSize),
+      nextBlockSize_(std::min(blockSize, firstBlockSize)),
       offsetBits_(static_cast<int>(std::bit_width(blockSize - 1))),
       offsetMask_((std::uint64_t{1} << offsetBits_) - 1),
       narrowBits_(narrowBits),
@@ -123,9 +127,13 @@ std::uint64_t LineSlots::store(std::string_view line) {
         // search whose outcome waits for the line's bytes to arrive from memory.
         if (size + 1 > room_) {
             open_ = newBlockIndex();
-            blocks_[open_] = Block{{allocateListBlock(blockSize_), Release{blockSize_}}, false};
+            // The first blocks are small, each twice the last, so that a few lines take little
+            // memory (a large block is backed by a large page at its first byte).
+            const std::size_t newSize = std::max(nextBlockSize_, size + 1);
+            nextBlockSize_ = std::min(nextBlockSize_ * 2, blockSize_);
+            blocks_[open_] = Block{{allocateListBlock(newSize), Release{newSize}}, false};
             end_ = 0;
-            room_ = blockSize_;
+            room_ = newSize;
         }
         index = open_;
         char* const lengthByte = blocks_[open_].bytes.get() + end_;

@@ -95,9 +95,10 @@ class LineSlots {
     void widenSlots();
 
     std::size_t blockSize_;
-    int offsetBits_;            // bits of a slot value for the offset in its block
-    std::uint64_t offsetMask_;  // those bits
-    int narrowBits_;            // bits a 4-byte slot value has
+    std::size_t nextBlockSize_;  // the size of the next block of short lines
+    int offsetBits_;             // bits of a slot value for the offset in its block
+    std::uint64_t offsetMask_;   // those bits
+    int narrowBits_;             // bits a 4-byte slot value has
     std::vector<Block> blocks_;
     std::vector<std::uint64_t> freeBlocks_;  // indices of blocks given back
     std::uint64_t open_ = 0;                 // the index of the block short lines go into
