@@ -70,6 +70,10 @@ TEST(LineSlots, EachLimitHoldsOnBothSides) {
         {16, 8, std::vector<std::size_t>(81, 1), true},
         {16, 8, std::vector<std::size_t>(16, 5), false},
         {16, 8, std::vector<std::size_t>(17, 5), true},
+        // 16 blocks of 4096 hold 21840 lines of 1 (3 bytes each); the next one makes the
+        // slots 8 bytes when there are already more of them than their room holds at 8.
+        {4096, 16, std::vector<std::size_t>(21840, 1), false},
+        {4096, 16, std::vector<std::size_t>(21841, 1), true},
     };
     for (const Case& c : cases) {
         LineSlots slots(c.blockSize, c.narrowBits);
