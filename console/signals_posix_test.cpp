@@ -431,4 +431,34 @@ TEST(SignalRace, ASignalJustBeforeAReadOrWriteThatBlocksStillEndsItWithinMoments
     }
 }
 
+// After Ctrl-Z and fg the tick that the stop request started is over: nothing keeps
+// interrupting the program's calls (a plain read here) once it runs again.
+TEST(SignalRace, AfterAStopAndContinueNothingInterruptsTheProgram) {
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        startAfresh();
+        installSignalHandlers();
+        std::raise(SIGTSTP);
+        if (!stopRequested()) {
+            _exit(3);
+        }
+        stopUntilContinued();
+        char byte = 0;
+        // The test writes only after 200 ms: a tick before that interrupts the read.
+        const ssize_t got = read(channel[0], &byte, 1);
+        _exit(got == 1 ? 0 : errno == EINTR ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    kill(child, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    [[maybe_unused]] const auto put = write(channel[1], "x", 1);
+    EXPECT_EQ(endingOf(child), "exit 0");
+    close(channel[0]);
+    close(channel[1]);
+}
+
 }  // namespace

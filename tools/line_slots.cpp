@@ -80,11 +80,10 @@ void LineSlots::growSlots() {
 }
 
 void LineSlots::widenSlots() {
+    // Only ever with slots already there: a store that fills past the narrow blocks' count
+    // is a later one than the first (which gets 8-byte slots from the start).
     const std::size_t needed = std::max(firstSlotBytes, static_cast<std::size_t>(count_ + 1) * 8);
-    if (slots_ == nullptr) {
-        slots_ = allocateListBlock(needed);
-        slotCapacity_ = needed;
-    } else if (needed > slotCapacity_) {
+    if (needed > slotCapacity_) {
         slots_ = resizeListBlock(slots_, slotCapacity_, needed);
         slotCapacity_ = needed;
     }
