@@ -75,20 +75,20 @@ int wakePipe[2] = {-1, -1};
 constexpr long tickNs = 10'000'000;
 constexpr int tickMark = 0x76716c;
 int tickSignal = 0;
-// The kernel's id of the tick's timer, once made; only the handler (every handled signal
-// blocked) and code with them blocked touch it.
+// The kernel's id of the tick's timer, once made, and whether it runs; only the handler
+// (every handled signal blocked) and code with them blocked touch these.
 int tickTimer = -1;
+bool ticking = false;
 
 // Starts or stops the tick. Plain system calls, safe in a handler: glibc's timer_create may
 // allocate.
 void setTicking(bool on) {
-    if (tickSignal == 0) {
+    // Started again, a running tick would come later: signals that keep coming more often
+    // than it would then keep it from ever coming.
+    if (tickSignal == 0 || on == ticking) {
         return;
     }
     if (tickTimer < 0) {
-        if (!on) {
-            return;
-        }
         sigevent event = {};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = tickSignal;
@@ -101,7 +101,9 @@ void setTicking(bool on) {
         tickTimer = created;
     }
     const itimerspec every = on ? itimerspec{{0, tickNs}, {0, tickNs}} : itimerspec{};
-    syscall(SYS_timer_settime, tickTimer, 0, &every, nullptr);
+    if (syscall(SYS_timer_settime, tickTimer, 0, &every, nullptr) == 0) {
+        ticking = on;
+    }
 }
 
 void wake() {
