@@ -158,6 +158,14 @@ void LineSlots::add(std::string_view line) {
     setSlotValue(count_++, value);
 }
 
+std::uint64_t LineSlots::bytesHeld() const {
+    std::uint64_t held = 0;
+    for (const Block& block : blocks_) {
+        held += block.bytes ? block.bytes.get_deleter().size : 0;
+    }
+    return held;
+}
+
 void LineSlots::swap(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t first = slotValue(a);
     setSlotValue(a, slotValue(b));

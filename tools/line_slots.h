@@ -39,6 +39,8 @@ class LineSlots {
         const std::string_view line = lineIn(blocks_[value >> offsetBits_], value & offsetMask_);
         return std::string_view(line.data(), line.size() + 1);
     }
+    // The bytes the blocks of lines take now (the slots aside).
+    std::uint64_t bytesHeld() const;
     // Whether the slots take 8 bytes each by now.
     bool wideSlots() const { return wide_; }
 

@@ -100,4 +100,29 @@ TEST(LineSlots, EachLimitHoldsOnBothSides) {
     }
 }
 
+// What the blocks hold follows what the slots keep: replaced short lines are won back by
+// compaction, a replaced long line at once, so after many replacements of five lines the
+// blocks hold a few times what is kept, not every line ever stored. A line of a quarter block
+// shares a block (16 bytes in a 64-byte one), one byte more has its own (of 17 bytes).
+TEST(LineSlots, MemoryFollowsWhatIsKept) {
+    struct Case {
+        std::size_t length;
+        std::uint64_t heldByOneLine;
+    };
+    for (const Case c : {Case{14, 64}, Case{15, 64}, Case{16, 17}, Case{40, 41}}) {
+        LineSlots slots(64);
+        slots.add(std::string(c.length, 'a'));
+        EXPECT_EQ(slots.bytesHeld(), c.heldByOneLine) << c.length;
+        for (int line = 1; line < 5; ++line) {
+            slots.add(std::string(c.length, 'a'));
+        }
+        const std::uint64_t kept = slots.bytesHeld();
+        for (int round = 0; round < 1000; ++round) {
+            slots.replace(static_cast<std::uint64_t>(round % 5), std::string(c.length, 'b'));
+            ASSERT_LE(slots.bytesHeld(), 3 * kept + 64) << c.length << " round " << round;
+        }
+        EXPECT_EQ(contents(slots), std::vector<std::string>(5, std::string(c.length, 'b')));
+    }
+}
+
 }  // namespace
