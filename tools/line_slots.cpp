@@ -174,9 +174,19 @@ void LineSlots::swap(std::uint64_t a, std::uint64_t b) {
 
 void LineSlots::replace(std::uint64_t slot, std::string_view line) {
     const std::uint64_t index = slotValue(slot) >> offsetBits_;
-    if (blocks_[index].ownLine) {
+    if (Block& block = blocks_[index]; block.ownLine) {
+        const std::size_t size = line.size() + 1;
+        Release& release = block.bytes.get_deleter();
+        if (size > blockSize_ / 4 && listBlockCapacity(size) == listBlockCapacity(release.size)) {
+            // A long line as long in pages takes the old one's place, whose pages are in
+            // memory already.
+            std::memcpy(block.bytes.get(), line.data(), line.size());
+            block.bytes[line.size()] = '\n';
+            release.size = size;
+            return;
+        }
         // Given back before the new line is stored: the two are never kept at once.
-        blocks_[index] = Block{};
+        block = Block{};
         freeBlocks_.push_back(index);
     } else {
         // The line, its end and its length byte.

@@ -14,5 +14,8 @@ char* allocateListBlock(std::size_t size);
 // rather than being copied, so the old and new block are never both in memory. When there
 // is no memory, as allocateListBlock.
 char* resizeListBlock(char* block, std::size_t oldSize, std::size_t newSize);
+// How many bytes a block asked for with size really has: as many as the system hands out in
+// whole (pages on POSIX systems).
+std::size_t listBlockCapacity(std::size_t size);
 // Gives back a block that allocateListBlock returned for the same size.
 void releaseListBlock(char* block, std::size_t size);

@@ -53,6 +53,10 @@ char* allocateListBlock(std::size_t size) {
     return block;
 }
 
+std::size_t listBlockCapacity(std::size_t size) {
+    return mappedLength(size);
+}
+
 char* resizeListBlock(char* block, std::size_t oldSize, std::size_t newSize) {
     void* const moved = mremap(block, mappedLength(oldSize), mappedLength(newSize), MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) {

@@ -9,6 +9,10 @@ char* allocateListBlock(std::size_t size) {
     return static_cast<char*>(::operator new(size));
 }
 
+std::size_t listBlockCapacity(std::size_t size) {
+    return size;
+}
+
 char* resizeListBlock(char* block, std::size_t oldSize, std::size_t newSize) {
     char* const copy = allocateListBlock(newSize);
     std::memcpy(copy, block, oldSize);
