@@ -93,8 +93,12 @@ class FairRandom {
                     refill();
                 }
                 const std::size_t words = std::min(buffer_.size() - next_, count - filled);
+                // Told apart from the buffer, so that the compiler need not fear that out
+                // overlaps it.
+                const std::uint32_t* __restrict const from = buffer_.data() + next_;
+                std::uint64_t* __restrict const to = out + filled;
                 for (std::size_t taken = 0; taken < words; ++taken) {
-                    out[filled + taken] = (std::uint64_t{buffer_[next_ + taken]} * bound) >> 32;
+                    to[taken] = (std::uint64_t{from[taken]} * bound) >> 32;
                 }
                 next_ += words;
                 filled += words;
