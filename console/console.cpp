@@ -48,7 +48,7 @@ Console::Console(InputSource& input, OutputSink& output, ColourBackEnd* colours)
       output_(output),
       colours_(colours),
       inputBuffer_(std::make_unique_for_overwrite<std::array<char, bufferSize>>()),
-      outputBuffer_(std::make_unique_for_overwrite<std::array<char, bufferSize>>()) {}
+      outputBuffer_(std::make_unique_for_overwrite<std::array<char, outputBufferSize>>()) {}
 
 Console::Console(InputSource& input, OutputSink& output, bool colours)
     : Console(input, output, colours ? &terminalColours : nullptr) {}

@@ -86,9 +86,11 @@ class Console {
     // writing (a Windows console's attributes).
     void restoreColoursWithoutWriting();
 
-    // The size of the input buffer, which is the most one read asks for, and of the output
-    // buffer, which goes out whenever it fills.
+    // The size of the input buffer, which is the most one read asks for.
     static constexpr std::size_t bufferSize = 64 * 1024;
+    // The size of the output buffer, which goes out whenever it fills: big enough that a long
+    // output into a pipe costs few wake-ups of its reader.
+    static constexpr std::size_t outputBufferSize = 256 * 1024;
 
   private:
     int peekChar();
@@ -117,7 +119,7 @@ class Console {
     std::size_t outputUsed_ = 0;
     // On the heap: main's stack may be as small as ulimit -s 64 allows.
     std::unique_ptr<std::array<char, bufferSize>> inputBuffer_;
-    std::unique_ptr<std::array<char, bufferSize>> outputBuffer_;
+    std::unique_ptr<std::array<char, outputBufferSize>> outputBuffer_;
 };
 
 // Whether c is one of the six characters that separate words and numbers: space,

@@ -241,11 +241,12 @@ TEST(ConsoleOutput, ManyItemsGoOutInFewWrites) {
     EXPECT_EQ(dialogue.output.text.size(), 588890u);
 }
 
-// The 64 KiB output buffer on both sides of full: text that just fits waits for the flush,
+// The 256 KiB output buffer on both sides of full: text that just fits waits for the flush,
 // one byte more sends the full buffer first, and a piece larger than the buffer goes out on
 // its own after what was pending.
 TEST(ConsoleOutput, TheBufferGoesOutWhenFullAndNotBefore) {
-    constexpr std::size_t full = 64 * 1024;
+    constexpr std::size_t full = 256 * 1024;
+    static_assert(full == Console::outputBufferSize);
     const struct {
         const char* name;
         std::vector<std::size_t> pieces;

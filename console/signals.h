@@ -2,9 +2,10 @@
 
 #include <functional>
 
-// Signals are not acted on inside their handler: it only records the signal and wakes a
-// waiting read, so the program can flush its output and put the terminal colour right from
-// ordinary code before it dies or stops.
+// Signals are not acted on inside their handler: it only records the signal, wakes a waiting
+// read and sees to it that no read or write the program enters afterwards waits for long, so
+// the program can flush its output and put the terminal colour right from ordinary code
+// before it dies or stops.
 
 // Installs the recording handler for every signal whose default action ends the program
 // (SIGINT, SIGTERM, SIGHUP, the real-time signals and the rest) and for the stop request

@@ -52,17 +52,59 @@ bool raisedByFaults(int signal) {
     }
 }
 
-// The signals the program records and acts on from main's thread, filled in by
-// installSignalHandlers: every catchable one whose default action ends the program and that
-// was not ignored at start (SIGXFSZ aside, which is ignored so that a write past the
-// file-size limit fails instead), and the stop request.
+// The signals the program may record: every catchable one whose default action ends the
+// program (SIGXFSZ aside, which is ignored so that a write past the file-size limit fails
+// instead), and the stop request. Each blocks all the others while its handler runs.
+sigset_t candidateSignals;
+// Those of them the program records and acts on from main's thread, filled in by
+// installSignalHandlers: the candidates that were not ignored at start.
 sigset_t handledSignals;
 // What each handled signal did before, for a real fault to be passed on to.
 struct sigaction previousActions[NSIG];
 
 std::atomic<int> recordedSignal{0};
 std::atomic<bool> recordedStop{false};
+// Set by restoreDefaultSignalActions: from then on a signal gets its default action at once.
+std::atomic<bool> defaultsRestored{false};
 int wakePipe[2] = {-1, -1};
+
+// The tick: once a signal is recorded, a timer sends tickSignal to the thread that took it
+// every tickNs, so that a read or write it enters after the handler has run (the window
+// between a last look at what was recorded and a call that blocks) comes back with EINTR.
+// Its sigev value tells it from the same signal sent by another process.
+constexpr long tickNs = 10'000'000;
+constexpr int tickMark = 0x76716c;
+int tickSignal = 0;
+// The kernel's id of the tick's timer, once made, and whether it runs; only the handler
+// (every handled signal blocked) and code with them blocked touch these.
+int tickTimer = -1;
+bool ticking = false;
+
+// Starts or stops the tick. Plain system calls, safe in a handler: glibc's timer_create may
+// allocate.
+void setTicking(bool on) {
+    // Started again, a running tick would come later: signals that keep coming more often
+    // than it would then keep it from ever coming.
+    if (tickSignal == 0 || on == ticking) {
+        return;
+    }
+    if (tickTimer < 0) {
+        sigevent event = {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = tickSignal;
+        event.sigev_value.sival_int = tickMark;
+        event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+        int created = -1;
+        if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &created) != 0) {
+            return;
+        }
+        tickTimer = created;
+    }
+    const itimerspec every = on ? itimerspec{{0, tickNs}, {0, tickNs}} : itimerspec{};
+    if (syscall(SYS_timer_settime, tickTimer, 0, &every, nullptr) == 0) {
+        ticking = on;
+    }
+}
 
 void wake() {
     const char byte = 0;
@@ -74,6 +116,11 @@ void wake() {
 // program itself.
 bool sentFromOutside(const siginfo_t* info) {
     return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+}
+
+bool isTick(int signal, const siginfo_t* info) {
+    return signal == tickSignal && info != nullptr && info->si_code == SI_TIMER &&
+           info->si_value.sival_int == tickMark;
 }
 
 // A real fault: the program is broken and ends as it would have without the handler, by the
@@ -92,8 +139,17 @@ void passOnFault(int signal, siginfo_t* info, void* context) {
 }
 
 extern "C" void recordSignal(int signal, siginfo_t* info, void* context) {
+    if (isTick(signal, info)) {
+        return;
+    }
     if (raisedByFaults(signal) && !sentFromOutside(info)) {
         passOnFault(signal, info, context);
+        return;
+    }
+    if (defaultsRestored.load()) {
+        // Blocked while this runs: the default action comes as it returns.
+        std::signal(signal, SIG_DFL);
+        raise(signal);
         return;
     }
     if (signal == SIGTSTP) {
@@ -106,19 +162,16 @@ extern "C" void recordSignal(int signal, siginfo_t* info, void* context) {
         recordedSignal.compare_exchange_strong(none, signal);
     }
     wake();
+    setTicking(true);
 }
 
-void installRecorder(int signal) {
+struct sigaction recorderAction() {
     struct sigaction action = {};
     action.sa_sigaction = recordSignal;
-    action.sa_mask = handledSignals;
+    action.sa_mask = candidateSignals;
     // No SA_RESTART: a write blocked on a stalled terminal should come back and let us go.
     action.sa_flags = SA_SIGINFO;
-    sigaction(signal, &action, nullptr);
-}
-
-bool isOurs(const struct sigaction& action) {
-    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == recordSignal;
+    return action;
 }
 
 }  // namespace
@@ -128,32 +181,45 @@ void installSignalHandlers() {
         wakePipe[0] = wakePipe[1] = -1;
     }
     std::signal(SIGXFSZ, SIG_IGN);
-    sigemptyset(&handledSignals);
+    sigemptyset(&candidateSignals);
     for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-        if (signal == SIGTSTP || (endsByDefault(signal) && signal != SIGKILL)) {
-            // Signals the system keeps for itself fail here, as do those ignored at start
-            // (by nohup, or a shell for its background jobs), which stay ignored.
-            struct sigaction& previous = previousActions[signal];
-            if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-                sigaddset(&handledSignals, signal);
+        if (signal == SIGTSTP ||
+            (endsByDefault(signal) && signal != SIGKILL && signal != SIGXFSZ)) {
+            sigaddset(&candidateSignals, signal);
+        }
+    }
+    // One call a signal, taking it over and learning what it did before (a start-up cost),
+    // with them blocked: one that was ignored and arrives before it is ignored again is
+    // discarded then, as it would have been.
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &candidateSignals, &before);
+    sigemptyset(&handledSignals);
+    const struct sigaction action = recorderAction();
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (sigismember(&candidateSignals, signal) != 1) {
+            continue;
+        }
+        // Signals the system keeps for itself fail here. Those ignored at start (by nohup,
+        // or a shell for its background jobs) stay ignored.
+        struct sigaction& previous = previousActions[signal];
+        if (sigaction(signal, &action, &previous) != 0) {
+            continue;
+        }
+        if (previous.sa_handler == SIG_IGN) {
+            sigaction(signal, &previous, nullptr);
+        } else {
+            sigaddset(&handledSignals, signal);
+            if (tickSignal == 0 && signal >= SIGRTMIN) {
+                tickSignal = signal;
             }
         }
     }
-    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-        if (sigismember(&handledSignals, signal) == 1) {
-            installRecorder(signal);
-        }
-    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void restoreDefaultSignalActions() {
-    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-        struct sigaction current = {};
-        if (sigismember(&handledSignals, signal) == 1 &&
-            sigaction(signal, nullptr, &current) == 0 && isOurs(current)) {
-            sigaction(signal, &previousActions[signal], nullptr);
-        }
-    }
+    // Not a call a signal: the handler gives a signal its default action from now on.
+    defaultsRestored.store(true);
 }
 
 void blockHandledSignals() {
@@ -190,38 +256,16 @@ void stopUntilContinued() {
     std::signal(SIGTSTP, SIG_DFL);
     // The default action stops the whole process right here; SIGCONT lets raise return.
     std::raise(SIGTSTP);
-    installRecorder(SIGTSTP);
-}
-
-namespace {
-
-extern "C" void ignoreTick(int) {}
-
-}  // namespace
-
-void interruptBlockingCalls() {
-    static bool armed = false;
-    if (armed) {
-        return;
+    const struct sigaction action = recorderAction();
+    sigaction(SIGTSTP, &action, nullptr);
+    // The tick the request started is no longer needed, unless another signal came since;
+    // with them blocked, none can come between the look and the stop.
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &handledSignals, &before);
+    if (recordedSignal.load() == 0 && !recordedStop.load()) {
+        setTicking(false);
     }
-    armed = true;
-    // Its own signal, caught without SA_RESTART, sent to this thread alone: a blocked call
-    // comes back with EINTR or with what it had done so far.
-    const int tick = SIGRTMIN;
-    struct sigaction action = {};
-    action.sa_handler = ignoreTick;
-    sigemptyset(&action.sa_mask);
-    sigaction(tick, &action, nullptr);
-    sigevent event = {};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = tick;
-    event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
-    timer_t timer;
-    if (timer_create(CLOCK_MONOTONIC, &event, &timer) == 0) {
-        constexpr long tickNs = 10'000'000;
-        const itimerspec every = {{0, tickNs}, {0, tickNs}};
-        timer_settime(timer, 0, &every, nullptr);
-    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void dieOfSignal(int signal) {

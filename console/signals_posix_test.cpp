@@ -1,7 +1,11 @@
 // The signal handlers in a child process of their own: a signal is only recorded while they
 // are installed, and ends the process at once after the default actions are back.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,6 +305,160 @@ TEST(SignalDefaults, ASignalIgnoredAtStartStaysIgnoredAfterTheDefaultsAreBack) {
         }
         EXPECT_EQ(endingOf(child), "exit 0") << signal;
     }
+}
+
+// The window between the last look at what was recorded and a read or write that blocks: the
+// signal's handler runs just before the call starts, and the call then waits (a read whose
+// input went away meanwhile, as Ctrl-C flushes a terminal's typed-ahead input, or a write to
+// a reader that has stopped). The child is single-stepped up to the system call instruction
+// of that read or write, and the signal delivered there.
+enum class BlockingCall { Read, Write };
+
+// How the child ended: as endingOf says, or "never reached the call".
+std::string endingOfSignalBeforeBlocking(BlockingCall call, int signal) {
+#if defined(__x86_64__)
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return "no pipe";
+    }
+    if (call == BlockingCall::Read) {
+        // Input that poll sees, and that is taken away before the read.
+        [[maybe_unused]] const auto put = write(channel[1], "x", 1);
+    } else {
+        // A pipe that nobody reads and that is full: the next write blocks.
+        fcntl(channel[1], F_SETFL, O_NONBLOCK);
+        const std::string chunk(4096, 'x');
+        while (write(channel[1], chunk.data(), chunk.size()) > 0) {
+        }
+        fcntl(channel[1], F_SETFL, 0);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        startAfresh();
+        installSignalHandlers();
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        std::raise(SIGSTOP);
+        if (call == BlockingCall::Read) {
+            FdInput input(channel[0]);
+            char byte = 0;
+            const std::ptrdiff_t got = input.read(&byte, 1);
+            _exit(got != -1 ? 200 : stopRequested() ? stopRequestedStatus : pendingSignal());
+        }
+        FdOutput output(channel[1]);
+        output.write("y", 1);
+        _exit(0);
+    }
+    close(channel[1]);
+    if (call == BlockingCall::Write) {
+        close(channel[0]);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const auto wanted =
+        static_cast<unsigned long long>(call == BlockingCall::Read ? SYS_read : SYS_write);
+    const auto fd =
+        static_cast<unsigned long long>(call == BlockingCall::Read ? channel[0] : channel[1]);
+    bool sent = false;
+    for (int step = 0; step < 10'000'000 && WIFSTOPPED(status); ++step) {
+        if (sent && WSTOPSIG(status) == signal) {
+            // Delivered as the child goes on untraced: its handler runs, then the call starts.
+            ptrace(PTRACE_DETACH, child, nullptr, reinterpret_cast<void*>(std::intptr_t{signal}));
+            break;
+        }
+        if (!sent) {
+            user_regs_struct registers = {};
+            ptrace(PTRACE_GETREGS, child, nullptr, &registers);
+            errno = 0;
+            const long code = ptrace(PTRACE_PEEKTEXT, child, registers.rip, nullptr);
+            // 0f 05: syscall, about to be made with the call's number and descriptor.
+            if (errno == 0 && (code & 0xffff) == 0x050f && registers.rax == wanted &&
+                registers.rdi == fd) {
+                char byte = 0;
+                if (call == BlockingCall::Read && read(channel[0], &byte, 1) != 1) {
+                    break;
+                }
+                kill(child, signal);
+                sent = true;
+            }
+        }
+        ptrace(PTRACE_SINGLESTEP, child, nullptr, nullptr);
+        // A step that blocks (the call reached unnoticed) must not hang the test.
+        const auto deadline = std::chrono::steady_clock::now() + childAllowance;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return "stuck while stepped";
+            }
+        }
+    }
+    if (call == BlockingCall::Read) {
+        close(channel[0]);
+    }
+    if (!sent) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return "never reached the call";
+    }
+    return endingOf(child);
+#else
+    (void)call;
+    (void)signal;
+    return "not on this processor";
+#endif
+}
+
+TEST(SignalRace, ASignalJustBeforeAReadOrWriteThatBlocksStillEndsItWithinMoments) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system call instruction is found by its x86-64 code";
+#endif
+    struct Case {
+        BlockingCall call;
+        int signal;
+        std::string ending;
+    };
+    const Case cases[] = {
+        {BlockingCall::Read, SIGINT, "exit " + std::to_string(SIGINT)},
+        {BlockingCall::Read, SIGQUIT, "exit " + std::to_string(SIGQUIT)},
+        {BlockingCall::Read, SIGTSTP, "exit " + std::to_string(stopRequestedStatus)},
+        // The write gives up on the reader within half a second and dies of the signal.
+        {BlockingCall::Write, SIGTERM, "signal " + std::to_string(SIGTERM)},
+        {BlockingCall::Write, SIGINT, "signal " + std::to_string(SIGINT)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(endingOfSignalBeforeBlocking(c.call, c.signal), c.ending)
+            << (c.call == BlockingCall::Read ? "read, " : "write, ") << sigabbrev_np(c.signal);
+    }
+}
+
+// After Ctrl-Z and fg the tick that the stop request started is over: nothing keeps
+// interrupting the program's calls (a plain read here) once it runs again.
+TEST(SignalRace, AfterAStopAndContinueNothingInterruptsTheProgram) {
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        startAfresh();
+        installSignalHandlers();
+        std::raise(SIGTSTP);
+        if (!stopRequested()) {
+            _exit(3);
+        }
+        stopUntilContinued();
+        char byte = 0;
+        // The test writes only after 200 ms: a tick before that interrupts the read.
+        const ssize_t got = read(channel[0], &byte, 1);
+        _exit(got == 1 ? 0 : errno == EINTR ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    kill(child, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    [[maybe_unused]] const auto put = write(channel[1], "x", 1);
+    EXPECT_EQ(endingOf(child), "exit 0");
+    close(channel[0]);
+    close(channel[1]);
 }
 
 }  // namespace

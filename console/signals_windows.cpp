@@ -41,14 +41,13 @@ BOOL WINAPI handleControlEvent(DWORD event) {
     // The first one decides how the program ends.
     int none = 0;
     recordedSignal.compare_exchange_strong(none, signalFor(event));
-    // Again and again: a read or write that the main thread starts just after one wake-up
-    // would otherwise keep it waiting. The main thread ends the process once it notices;
-    // returning TRUE after closing the window does so too, so this also gives it the time
-    // to deliver what was written.
-    for (int i = 0; i < 300; ++i) {
+    // Again and again, for as long as the main thread runs: a read or write that it starts
+    // just after one wake-up, or after any while, would otherwise keep it waiting. The main
+    // thread ends the process once it notices (the system ends it too, a while after the
+    // console window has closed).
+    do {
         wakeMainThread();
-        Sleep(10);
-    }
+    } while (mainThread != nullptr && WaitForSingleObject(mainThread, 10) == WAIT_TIMEOUT);
     return TRUE;
 }
 

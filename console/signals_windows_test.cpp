@@ -8,7 +8,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "console/streams_windows.h"
 
 namespace {
 
@@ -69,6 +73,54 @@ namespace {
 // the wake window is woken, not only the one under way when the event came.
 TEST(WindowsControlEvents, EveryBlockedCallInTheWakeWindowIsWoken) {
     EXPECT_EXIT(countReadsWokenByCtrlC(4), testing::ExitedWithCode(4), "");
+}
+
+// In a child: the thread that installs the handler is busy for longer than any fixed wake
+// window after a Ctrl-C, then writes to a pipe that nobody reads. Ends as the program does
+// when that write is woken (STATUS_CONTROL_C_EXIT); exits with 100 when the write was left
+// waiting until a watchdog read the pipe.
+[[noreturn]] void writeLongAfterCtrlC() {
+    HANDLE reading = nullptr;
+    HANDLE writing = nullptr;
+    if (CreatePipe(&reading, &writing, nullptr, 4096) == 0) {
+        std::_Exit(101);
+    }
+    std::atomic<bool> installed{false};
+    std::atomic<bool> handled{false};
+    std::thread worker([&] {
+        installSignalHandlers();
+        installed = true;
+        while (!handled) {
+            Sleep(1);
+        }
+        Sleep(3500);
+        const std::string output(1 << 20, 'x');
+        HandleOutput(writing).write(output.data(), output.size());
+        std::_Exit(100);
+    });
+    while (!installed) {
+        Sleep(1);
+    }
+    std::thread watchdog([reading] {
+        Sleep(9000);
+        std::vector<char> bytes(1 << 20);
+        DWORD got = 0;
+        while (ReadFile(reading, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
+        }
+    });
+    std::thread control([&] {
+        handled = true;
+        handleControlEvent(CTRL_C_EVENT);
+    });
+    worker.join();
+    std::_Exit(102);
+}
+
+// A blocking call started long after the event is woken too: no window in which a Ctrl-C is
+// handled and then ignored.
+TEST(WindowsControlEvents, AWriteStartedLongAfterTheEventIsWokenAndEndsTheProgram) {
+    EXPECT_EXIT(writeLongAfterCtrlC(),
+                testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
 }
 
 // The program's last steps must not wait for a handler that keeps waking it: an event then

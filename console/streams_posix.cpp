@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,8 +110,8 @@ void writeWhileDying(int fd, const char* data, std::size_t size) {
     using Clock = std::chrono::steady_clock;
     static const Clock::time_point deadline = Clock::now() + dyingWriteTime;
     // A terminal may take less than poll promises, and a blocking write would then wait for
-    // the rest; interrupted, it comes back with what fitted.
-    interruptBlockingCalls();
+    // the rest: the tick that a recorded signal starts interrupts it, and it comes back with
+    // what fitted.
     while (size > 0) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -143,6 +144,19 @@ void waitUntilWritable(int fd) {
 }  // namespace
 
 void FdOutput::write(const char* data, std::size_t size) {
+    // A write this big is a console buffer's worth: more is likely to follow. A short output
+    // pays nothing for the look.
+    constexpr std::size_t longOutput = std::size_t{32} << 10;
+    if (!pipeWidened_ && size >= longOutput) {
+        pipeWidened_ = true;
+        struct stat status = {};
+        if (fstat(fd_, &status) == 0 && S_ISFIFO(status.st_mode)) {
+            // Only a wish: beyond the system's limit for the user (pipe-max-size) it fails, and
+            // the pipe stays as it was.
+            constexpr int pipeSize = 1 << 20;
+            fcntl(fd_, F_SETPIPE_SZ, pipeSize);
+        }
+    }
     while (size > 0) {
         if (pendingSignal() != 0) {
             writeWhileDying(fd_, data, size);

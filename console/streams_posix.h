@@ -17,7 +17,9 @@ class FdInput : public InputSource {
 // when the descriptor is non-blocking. Once a terminating signal is pending no write blocks:
 // what a reader does not take within half a second is dropped and the program ends by the
 // signal. A reader that has gone ends the program quietly: by SIGPIPE, or with status 1 when
-// SIGPIPE was ignored from the start.
+// SIGPIPE was ignored from the start. A pipe that a long output goes into is asked to hold a
+// megabyte, so that the program computes ahead while the reader reads, instead of the two
+// taking turns over 64 KiB.
 class FdOutput : public OutputSink {
   public:
     explicit FdOutput(int fd) : fd_(fd) {}
@@ -25,4 +27,5 @@ class FdOutput : public OutputSink {
 
   private:
     int fd_;
+    bool pipeWidened_ = false;
 };

@@ -1,6 +1,7 @@
 #include "random/chacha20.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -234,27 +235,31 @@ __attribute__((target("avx512f"))) inline void quarterRound512(__m512i& a, __m51
     b = _mm512_rol_epi32(_mm512_xor_si512(b, c), 7);
 }
 
+// Input word word of sixteen blocks: the counters' halves low and high, or one of words for all.
+__attribute__((target("avx512f"))) inline __m512i inputVector512(const std::uint32_t* words,
+                                                                 __m512i low, __m512i high,
+                                                                 std::size_t word) {
+    return word == 12 ? low : word == 13 ? high : _mm512_set1_epi32(static_cast<int>(words[word]));
+}
+
 __attribute__((target("avx512f"))) void sixteenBlocksAvx512(const ChaCha20Key& key,
                                                             std::uint64_t counter,
                                                             std::uint64_t nonce,
                                                             std::uint32_t* out) {
     const std::array<std::uint32_t, 16> words = inputWords(key, counter, nonce);
-    __m512i input[16];
-    for (std::size_t word = 0; word < 16; ++word) {
-        input[word] = _mm512_set1_epi32(static_cast<int>(words[word]));
-    }
-    std::uint32_t low[16];
-    std::uint32_t high[16];
-    for (std::uint64_t lane = 0; lane < 16; ++lane) {
-        low[lane] = static_cast<std::uint32_t>(counter + lane);
-        high[lane] = static_cast<std::uint32_t>((counter + lane) >> 32);
-    }
-    input[12] = _mm512_loadu_si512(low);
-    input[13] = _mm512_loadu_si512(high);
-
+    // Each lane its own counter, carried into word 13 where the low word wraps; the other
+    // input words are broadcast again where they are added at the end, which keeps all 32
+    // vector registers for the rounds.
+    const __m512i firstLow = _mm512_set1_epi32(static_cast<int>(words[12]));
+    const __m512i low = _mm512_add_epi32(
+        firstLow, _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512i high = _mm512_mask_add_epi32(
+        _mm512_set1_epi32(static_cast<int>(words[13])), _mm512_cmplt_epu32_mask(low, firstLow),
+        _mm512_set1_epi32(static_cast<int>(words[13])), _mm512_set1_epi32(1));
     __m512i x[16];
+#pragma GCC unroll 16
     for (std::size_t word = 0; word < 16; ++word) {
-        x[word] = input[word];
+        x[word] = inputVector512(words.data(), low, high, word);
     }
     for (int round = 0; round < 10; ++round) {
         quarterRound512(x[0], x[4], x[8], x[12]);
@@ -266,34 +271,84 @@ __attribute__((target("avx512f"))) void sixteenBlocksAvx512(const ChaCha20Key& k
         quarterRound512(x[2], x[7], x[8], x[13]);
         quarterRound512(x[3], x[4], x[9], x[14]);
     }
-    // As for eight blocks, within each of the four 128-bit quarters: quarter q holds blocks
-    // 4q to 4q + 3.
-    for (std::size_t word = 0; word < 16; word += 4) {
-        const __m512i a = _mm512_add_epi32(x[word], input[word]);
-        const __m512i b = _mm512_add_epi32(x[word + 1], input[word + 1]);
-        const __m512i c = _mm512_add_epi32(x[word + 2], input[word + 2]);
-        const __m512i d = _mm512_add_epi32(x[word + 3], input[word + 3]);
+    // As for eight blocks, within each of the four 128-bit quarters: rows[g][b]'s quarter q
+    // holds words 4g to 4g + 3 of block b + 4q.
+    __m512i rows[4][4];
+    // Unrolled, so that every vector stays in a register.
+#pragma GCC unroll 4
+    for (std::size_t group = 0; group < 4; ++group) {
+        const std::size_t word = group * 4;
+        const __m512i a = _mm512_add_epi32(x[word], inputVector512(words.data(), low, high, word));
+        const __m512i b =
+            _mm512_add_epi32(x[word + 1], inputVector512(words.data(), low, high, word + 1));
+        const __m512i c =
+            _mm512_add_epi32(x[word + 2], inputVector512(words.data(), low, high, word + 2));
+        const __m512i d =
+            _mm512_add_epi32(x[word + 3], inputVector512(words.data(), low, high, word + 3));
         const __m512i ab01 = _mm512_unpacklo_epi32(a, b);
         const __m512i cd01 = _mm512_unpacklo_epi32(c, d);
         const __m512i ab23 = _mm512_unpackhi_epi32(a, b);
         const __m512i cd23 = _mm512_unpackhi_epi32(c, d);
-        const __m512i blocks[4] = {
-            _mm512_unpacklo_epi64(ab01, cd01), _mm512_unpackhi_epi64(ab01, cd01),
-            _mm512_unpacklo_epi64(ab23, cd23), _mm512_unpackhi_epi64(ab23, cd23)};
-        for (std::size_t block = 0; block < 4; ++block) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + block * 16 + word),
-                             _mm512_extracti32x4_epi32(blocks[block], 0));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (block + 4) * 16 + word),
-                             _mm512_extracti32x4_epi32(blocks[block], 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (block + 8) * 16 + word),
-                             _mm512_extracti32x4_epi32(blocks[block], 2));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (block + 12) * 16 + word),
-                             _mm512_extracti32x4_epi32(blocks[block], 3));
-        }
+        rows[group][0] = _mm512_unpacklo_epi64(ab01, cd01);
+        rows[group][1] = _mm512_unpackhi_epi64(ab01, cd01);
+        rows[group][2] = _mm512_unpacklo_epi64(ab23, cd23);
+        rows[group][3] = _mm512_unpackhi_epi64(ab23, cd23);
+    }
+    // Then the quarters swapped across the four groups, so that each vector is one whole
+    // block, written out in one store.
+    auto* const blocks = reinterpret_cast<__m512i*>(out);
+#pragma GCC unroll 4
+    for (std::size_t block = 0; block < 4; ++block) {
+        const __m512i low01 = _mm512_shuffle_i32x4(rows[0][block], rows[1][block], 0x44);
+        const __m512i high01 = _mm512_shuffle_i32x4(rows[0][block], rows[1][block], 0xee);
+        const __m512i low23 = _mm512_shuffle_i32x4(rows[2][block], rows[3][block], 0x44);
+        const __m512i high23 = _mm512_shuffle_i32x4(rows[2][block], rows[3][block], 0xee);
+        _mm512_storeu_si512(blocks + block, _mm512_shuffle_i32x4(low01, low23, 0x88));
+        _mm512_storeu_si512(blocks + block + 4, _mm512_shuffle_i32x4(low01, low23, 0xdd));
+        _mm512_storeu_si512(blocks + block + 8, _mm512_shuffle_i32x4(high01, high23, 0x88));
+        _mm512_storeu_si512(blocks + block + 12, _mm512_shuffle_i32x4(high01, high23, 0xdd));
     }
 }
 #pragma GCC diagnostic pop
 #endif
+#endif
+
+#if defined(VQL_CHACHA20_AVX2)
+// What the processor and the system together run, asked once when first wanted: the
+// compiler's own probe (__builtin_cpu_supports) runs at every start, for every program.
+struct VectorSupport {
+    bool avx2 = false;
+    bool avx512 = false;
+};
+
+VectorSupport probeVectorSupport() {
+    VectorSupport support;
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+        return support;
+    }
+    // Which vector registers the system saves across switches: the YMM halves (bits 1, 2),
+    // and for AVX-512 the mask and ZMM parts too (bits 5 to 7).
+    unsigned low = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    const bool ymm = (low & 0x6) == 0x6;
+    const bool zmm = ymm && (low & 0xe0) == 0xe0;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
+        return support;
+    }
+    support.avx2 = ymm && (b & bit_AVX2) != 0;
+    support.avx512 = zmm && (b & bit_AVX512F) != 0;
+    return support;
+}
+
+const VectorSupport& vectorSupport() {
+    static const VectorSupport support = probeVectorSupport();
+    return support;
+}
 #endif
 
 }  // namespace
@@ -310,13 +365,13 @@ bool runsChaCha20Code(ChaCha20Code code) {
 #endif
         case ChaCha20Code::Avx2:
 #if defined(VQL_CHACHA20_AVX2)
-            return __builtin_cpu_supports("avx2");
+            return vectorSupport().avx2;
 #else
             return false;
 #endif
         case ChaCha20Code::Avx512:
 #if defined(VQL_CHACHA20_AVX512)
-            return __builtin_cpu_supports("avx512f");
+            return vectorSupport().avx512;
 #else
             return false;
 #endif

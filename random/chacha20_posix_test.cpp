@@ -4,8 +4,13 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "random/chacha20.h"
@@ -54,6 +59,28 @@ TEST(ChaCha20, GivesOpenSslsKeystream) {
         ASSERT_EQ(words, openSslKeystream(key, counter, nonce, blocks))
             << "trial " << trial << ", counter " << counter << ", " << blocks << " blocks";
     }
+}
+
+// The vector code this processor runs is what the system says it has (the flags in
+// /proc/cpuinfo are those the kernel enabled): code it lacks would end the program with an
+// illegal instruction, and code it has left unused costs speed.
+TEST(ChaCha20Code, TheVectorCodeRunIsWhatTheSystemReports) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the vector code is x86-64's";
+#endif
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && !line.starts_with("flags")) {
+    }
+    if (line.empty()) {
+        GTEST_SKIP() << "no flags in /proc/cpuinfo";
+    }
+    std::istringstream words(line.substr(line.find(':') + 1));
+    const std::set<std::string> flags{std::istream_iterator<std::string>(words),
+                                      std::istream_iterator<std::string>()};
+    EXPECT_TRUE(runsChaCha20Code(ChaCha20Code::Sse2));
+    EXPECT_EQ(runsChaCha20Code(ChaCha20Code::Avx2), flags.contains("avx2"));
+    EXPECT_EQ(runsChaCha20Code(ChaCha20Code::Avx512), flags.contains("avx512f"));
 }
 
 }  // namespace

@@ -85,6 +85,26 @@ class FairRandom {
         const std::uint64_t bound = top + 1;
         const std::uint64_t threshold = wordThreshold(bound);
         std::size_t filled = 0;
+        if (threshold == 0) {
+            // A power of two: no word is rejected, so the draws are the words' top bits, one
+            // for one, in a loop the compiler makes vector code of.
+            while (filled < count) {
+                if (next_ == buffer_.size()) {
+                    refill();
+                }
+                const std::size_t words = std::min(buffer_.size() - next_, count - filled);
+                // Told apart from the buffer, so that the compiler need not fear that out
+                // overlaps it.
+                const std::uint32_t* __restrict const from = buffer_.data() + next_;
+                std::uint64_t* __restrict const to = out + filled;
+                for (std::size_t taken = 0; taken < words; ++taken) {
+                    to[taken] = (std::uint64_t{from[taken]} * bound) >> 32;
+                }
+                next_ += words;
+                filled += words;
+            }
+            return;
+        }
         while (filled < count) {
             if (next_ == buffer_.size()) {
                 refill();

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -715,6 +716,57 @@ TEST(ManualExamples, SeededOnesPrintWhatThePageSays) {
             runVql("", withArguments(std::vector<std::string>(words.begin() + 1, words.end())));
         EXPECT_EQ(run.exitCode, 0) << words[3];
         EXPECT_EQ(run.out, expected) << words[3];
+    }
+}
+
+// Peak memory, observed as the address space a run is allowed: a shuffle of every line keeps
+// 5 bytes a line beside the lines themselves (2 million short lines run in about 40 MiB, with
+// 16-byte slots they needed 64), and a sample of long lines gives each replaced one back at
+// once (3 of 150 lines of 1 MiB run in 16 MiB; keeping them would take 150).
+TEST(Commands, PickKeepsItsMemoryNearWhatItKeeps) {
+#ifdef VQL_SANITIZED
+    GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#endif
+    struct Case {
+        std::string input;
+        std::string count;
+        std::size_t limitMiB;
+    };
+    std::string shortLines;
+    for (int line = 0; line < 2'000'000; ++line) {
+        shortLines += 'e';
+        shortLines += std::to_string(line);
+        shortLines += '\n';
+    }
+    std::string longLines;
+    for (int line = 0; line < 150; ++line) {
+        longLines += std::to_string(line);
+        longLines.append(std::size_t{1} << 20, 'y');
+        longLines += '\n';
+    }
+    const Case cases[] = {{shortLines, "2000000", 56}, {longLines, "3", 48}};
+    for (const Case& c : cases) {
+        VqlOptions options = withArguments({"--seed", "5", "pick", "-n", c.count});
+        options.addressSpaceLimit = c.limitMiB << 20;
+        const VqlRun run = runVql(c.input, options);
+        EXPECT_EQ(run.exitCode, 0) << c.count << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+        // As many different lines as asked for, each one of the input's.
+        const auto linesOf = [](const std::string& text) {
+            std::unordered_set<std::string_view> lines;
+            for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+                 at = end + 1) {
+                lines.insert(std::string_view(text).substr(at, end - at));
+            }
+            return lines;
+        };
+        const std::unordered_set<std::string_view> given = linesOf(c.input);
+        const std::unordered_set<std::string_view> printed = linesOf(run.out);
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), std::stol(c.count));
+        EXPECT_EQ(printed.size(), std::stoul(c.count));
+        EXPECT_TRUE(std::all_of(printed.begin(), printed.end(), [&](std::string_view line) {
+            return given.contains(line);
+        })) << c.count;
     }
 }
 

@@ -9,5 +9,13 @@
 // A block of at least size bytes, not cleared; when there is no memory, what operator new
 // does then (the new-handler, else std::bad_alloc).
 char* allocateListBlock(std::size_t size);
+// Makes a block that allocateListBlock (or this) returned for oldSize hold newSize bytes,
+// keeping its first oldSize; returns where it is now. Where the system can, the pages move
+// rather than being copied, so the old and new block are never both in memory. When there
+// is no memory, as allocateListBlock.
+char* resizeListBlock(char* block, std::size_t oldSize, std::size_t newSize);
+// How many bytes a block asked for with size really has: as many as the system hands out in
+// whole (pages on POSIX systems).
+std::size_t listBlockCapacity(std::size_t size);
 // Gives back a block that allocateListBlock returned for the same size.
 void releaseListBlock(char* block, std::size_t size);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "tools/list_memory.h"
@@ -50,6 +51,22 @@ char* allocateListBlock(std::size_t size) {
     // Only advice: where large pages are off, the block works with small ones.
     madvise(block, length, MADV_HUGEPAGE);
     return block;
+}
+
+std::size_t listBlockCapacity(std::size_t size) {
+    return mappedLength(size);
+}
+
+char* resizeListBlock(char* block, std::size_t oldSize, std::size_t newSize) {
+    void* const moved = mremap(block, mappedLength(oldSize), mappedLength(newSize), MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) {
+        // As allocateListBlock does when there is no memory.
+        char* const copy = allocateListBlock(newSize);
+        std::memcpy(copy, block, oldSize);
+        releaseListBlock(block, oldSize);
+        return copy;
+    }
+    return static_cast<char*>(moved);
 }
 
 void releaseListBlock(char* block, std::size_t size) {

@@ -37,19 +37,27 @@ class CellTexts {
         }
     }
 
-    // Writes the text of the value minimum + offset at out, which must have cellWidth bytes
-    // of room; returns its length.
-    std::size_t write(std::uint64_t offset, char* out) const {
+    // Writes the texts of the values minimum + offsets[i], i below count, one after another
+    // at out, which must have cellWidth bytes of room for each; returns where they end. The
+    // kind of copy is chosen once for all of them.
+    char* writeAll(const std::uint64_t* offsets, std::size_t count, char* out) const {
         if (lengths_.empty()) {
-            return format(offset, out);
-        }
-        // Most tables' texts fit in 16 bytes, and a copy of 16 is one instruction.
-        if (narrow_) {
-            std::memcpy(out, &texts_[offset * cellWidth], 16);
+            for (std::size_t cell = 0; cell < count; ++cell) {
+                out += format(offsets[cell], out);
+            }
+        } else if (narrow_) {
+            // Most tables' texts fit in 16 bytes, and a copy of 16 is one instruction.
+            for (std::size_t cell = 0; cell < count; ++cell) {
+                std::memcpy(out, &texts_[offsets[cell] * cellWidth], 16);
+                out += lengths_[offsets[cell]];
+            }
         } else {
-            std::memcpy(out, &texts_[offset * cellWidth], cellWidth);
+            for (std::size_t cell = 0; cell < count; ++cell) {
+                std::memcpy(out, &texts_[offsets[cell] * cellWidth], cellWidth);
+                out += lengths_[offsets[cell]];
+            }
         }
-        return lengths_[offset];
+        return out;
     }
 
   private:
@@ -81,9 +89,7 @@ void printCells(Console& console, std::int64_t minimum, std::uint64_t span, std:
             char* end = batch.data();
             const auto count = static_cast<std::size_t>(std::min(left, cellsPerBatch));
             drawOffsets(offsets.data(), count);
-            for (std::size_t cell = 0; cell < count; ++cell) {
-                end += cells.write(offsets[cell], end);
-            }
+            end = cells.writeAll(offsets.data(), count, end);
             if (!spaceAtLineEnd && left <= cellsPerBatch) {
                 --end;
             }

@@ -168,4 +168,74 @@ TEST(NumberTable, ValuesInResultWithOneSequenceForTheWholeTable) {
     EXPECT_EQ(text.find("\x1b[", 3), text.size() - 5) << "only the final reset follows";
 }
 
+// The command's table: rows of exactly COLUMNS values, one space between them and none at the
+// end, on both sides of a batch of cells (4096) and of two; and every value in its canonical
+// text within the bounds, with texts made up front on both sides of their limits (16 bytes
+// with the space, the most copied in one piece, and one more; 65536 values and one more; as
+// many cells as values and one fewer) and made one by one.
+TEST(NumberTableCommand, EveryRowHasItsCellsInCanonicalTextWithinTheBounds) {
+    struct Case {
+        std::string minimum;
+        std::string maximum;
+        int columns;
+        int rows;
+    };
+    const Case cases[] = {
+        {"0", "9", 4095, 2},
+        {"0", "9", 4096, 2},
+        {"0", "9", 4097, 2},
+        {"0", "9", 8192, 1},
+        {"0", "9", 8193, 1},
+        {"100000000000000", "100000000000009", 100, 10},    // 15 digits: 16 bytes a text
+        {"1000000000000000", "1000000000000009", 100, 10},  // 16 digits: 17
+        {"-99999999999999", "-99999999999990", 100, 10},    // 14 digits and a sign: 16
+        {"-999999999999999", "-999999999999990", 100, 10},  // 15 and a sign: 17
+        {"-9223372036854775808", "-9223372036854775799", 100, 10},
+        {"0", "65535", 256, 256},  // 65536 values, as many cells: all made up front
+        {"0", "65536", 256, 257},  // one value more, more cells: made one by one
+        {"0", "999", 999, 1},      // one cell fewer than values
+        {"0", "999", 1000, 1},     // as many
+        {"-9223372036854775808", "9223372036854775807", 50, 4},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogue dialogue("");
+        runNumberTableCommand(dialogue.command,
+                              CommandArguments{"table",
+                                               {c.minimum, c.maximum, std::to_string(c.columns),
+                                                std::to_string(c.rows)},
+                                               1,
+                                               false});
+        const long long minimum = std::stoll(c.minimum);
+        const long long maximum = std::stoll(c.maximum);
+        const std::string& text = dialogue.text();
+        std::istringstream lines(text);
+        int rows = 0;
+        std::set<long long> seen;
+        for (std::string row; std::getline(lines, row); ++rows) {
+            ASSERT_FALSE(row.empty() || row.back() == ' ' || row.front() == ' ')
+                << c.minimum << " " << c.columns << " row " << rows;
+            std::istringstream cells(row);
+            int columns = 0;
+            for (std::string cell; std::getline(cells, cell, ' '); ++columns) {
+                const long long value = std::stoll(cell);
+                ASSERT_EQ(std::to_string(value), cell) << c.minimum << " " << c.columns;
+                ASSERT_GE(value, minimum);
+                ASSERT_LE(value, maximum);
+                seen.insert(value);
+            }
+            EXPECT_EQ(columns, c.columns) << c.minimum << " row " << rows;
+        }
+        EXPECT_EQ(rows, c.rows) << c.minimum << " " << c.columns;
+        EXPECT_TRUE(text.empty() || text.back() == '\n');
+        // In unsigned arithmetic: the whole 64-bit range overflows a signed difference (and
+        // its span wraps to 0).
+        const auto span =
+            static_cast<unsigned long long>(maximum) - static_cast<unsigned long long>(minimum) + 1;
+        if (span != 0 && span <= 10) {
+            // Every text of a small span turns up, the last one among them.
+            EXPECT_EQ(seen.size(), span) << c.minimum;
+        }
+    }
+}
+
 }  // namespace
