@@ -199,12 +199,8 @@ TEST(NumberTableCommand, EveryRowHasItsCellsInCanonicalTextWithinTheBounds) {
     };
     for (const Case& c : cases) {
         ScriptedDialogue dialogue("");
-        runNumberTableCommand(dialogue.command,
-                              CommandArguments{"table",
-                                               {c.minimum, c.maximum, std::to_string(c.columns),
-                                                std::to_string(c.rows)},
-                                               1,
-                                               false});
+        dialogue.runCommand({"table", "--", c.minimum, c.maximum, std::to_string(c.columns),
+                             std::to_string(c.rows)});
         const long long minimum = std::stoll(c.minimum);
         const long long maximum = std::stoll(c.maximum);
         const std::string& text = dialogue.text();
