@@ -202,6 +202,15 @@ while IFS= read -r example; do
                 fail "$example is not the help: $(head -c 300 "$scratch/out")"
             fi
             ;;
+        'vql help COMMAND' | 'vql COMMAND --help')
+            # Each command's help, the same both ways.
+            for command in roll pick; do
+                in_cmd "${example//COMMAND/$command}"
+                ran_cleanly "$example" || continue
+                grep -q "^Usage: vql $command " "$scratch/out.lf" ||
+                    fail "$example for $command is not its help: $(head -c 300 "$scratch/out")"
+            done
+            ;;
         *) fail "README.txt shows an example this test does not check: $example" ;;
     esac
 done <"$scratch/examples"
