@@ -474,13 +474,20 @@ void checkOutput(const Check& c) {
     EXPECT_EQ(c.outcome.written, printed.out);
 }
 
-// --input-range -2-3: the results are numbers from -2 to 3, both included.
+// --input-range -2-3: the results are numbers from -2 to 3, and over a few seeds each of them
+// comes up, -2 and 3 too.
 void checkInputRange(const Check& c) {
     const std::vector<std::string> lines = c.results();
     ASSERT_FALSE(lines.empty()) << c.outcome.shown();
-    for (const std::string& line : lines) {
-        EXPECT_TRUE(isOneOf(line, rangeNumbers)) << line;
+    std::set<std::string> seen;
+    for (std::uint64_t seed = 0; seed < 30; ++seed) {
+        const Outcome outcome = seed == 0 ? c.outcome : c.with(c.given, {.seed = seed});
+        for (const std::string& line : piecesOf(outcome.results, c.end())) {
+            EXPECT_TRUE(isOneOf(line, rangeNumbers)) << line;
+            seen.insert(line);
+        }
     }
+    EXPECT_EQ(seen, std::set<std::string>(rangeNumbers.begin(), rangeNumbers.end()));
 }
 
 // --weighted: only entries of a weight above 0 come up, and without their weight.
