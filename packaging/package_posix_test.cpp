@@ -124,8 +124,8 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
          {"usr/bin/vql", "usr/share/vql/Song.mp3", "usr/share/man/man1/vql.1.gz",
           "usr/share/doc/vql/README", "usr/share/doc/vql/copyright",
           "usr/share/doc/vql/changelog.gz", "usr/share/bash-completion/completions/vql",
-          "usr/share/zsh/vendor-completions/_vql",
-          "usr/share/fish/vendor_completions.d/vql.fish", "usr/share/lintian/overrides/vql"}) {
+          "usr/share/zsh/vendor-completions/_vql", "usr/share/fish/vendor_completions.d/vql.fish",
+          "usr/share/lintian/overrides/vql"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
     // The completions are the ones vql makes.
