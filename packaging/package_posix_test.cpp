@@ -204,8 +204,13 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
 }
 
 // lintian checks a package against Debian policy; nothing it reports is allowed, down to its
-// informational and pedantic remarks.
+// informational and pedantic remarks. Only a hardened build makes the package users get: the
+// sanitizer build lacks the protections lintian looks for, and its runtime's own texts are
+// not vql's.
 TEST(Package, LintianReportsNothingDownToPedantic) {
+#if !VQL_TEST_HARDENED
+    GTEST_SKIP() << "this build is not hardened (the sanitizer build never is)";
+#endif
     if (std::system("command -v lintian >/dev/null") != 0) {
         GTEST_SKIP() << "lintian is not installed (./dev test installs it)";
     }
