@@ -34,13 +34,13 @@ constexpr CommandOption seedOption{
         "(0 to 18446744073709551615; the menu takes 0 to 4294967295)",
     .kind = OptionKind::Number};
 // The same for a command's own help, where the menu's limit does not matter.
-constexpr CommandOption commandSeedOption{
-    .name = "seed",
-    .argument = "N",
-    .help =
+constexpr CommandOption commandSeedOption = [] {
+    CommandOption option = seedOption;
+    option.help =
         "make the choices repeatable: the same N, the same choices\n"
-        "(0 to 18446744073709551615)",
-    .kind = OptionKind::Number};
+        "(0 to 18446744073709551615)";
+    return option;
+}();
 constexpr CommandOption noMusicOption{.name = "no-music",
                                       .help = "run the dialogue without the background song"};
 constexpr CommandOption helpOption{

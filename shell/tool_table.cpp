@@ -350,13 +350,10 @@ std::string optionLinesText(std::span<const CommandOption* const> options, std::
         }
         usage.resize(column, ' ');
         text.append(usage);
-        const auto takers = std::count_if(tools.begin(), tools.end(), [option](const Tool& tool) {
-            return takesOption(tool, option->name);
-        });
-        if (nameCommands && takers == 1) {
-            const auto taker = std::find_if(tools.begin(), tools.end(), [option](const Tool& tool) {
-                return takesOption(tool, option->name);
-            });
+        const auto takes = [option](const Tool& tool) { return takesOption(tool, option->name); };
+        const auto taker = std::find_if(tools.begin(), tools.end(), takes);
+        if (nameCommands && taker != tools.end() &&
+            std::find_if(taker + 1, tools.end(), takes) == tools.end()) {
             text.append(taker->command).append(": ");
         }
         // A help of several lines goes on under the first.

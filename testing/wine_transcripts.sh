@@ -43,12 +43,20 @@ expected_for() {
     printf '%s' "$text" >"$scratch/expected"
 }
 
+# run_vql INPUT_FILE ARGUMENT...: vql.exe in $scratch/run; sets status.
+run_vql() {
+    local input=$1
+    shift
+    status=0
+    (cd "$scratch/run" && ulimit -f 65536 && exec timeout -s KILL 60 wine "$exe" "$@" \
+        <"$input" >"$scratch/out" 2>"$scratch/err") || status=$?
+}
+
 # check LABEL NAME INPUT_FILE: runs vql.exe in $scratch/run on INPUT_FILE.
 check() {
-    local label=$1 name=$2 input=$3 status=0
+    local label=$1 name=$2 input=$3 status
     expected_for "$name"
-    (cd "$scratch/run" && ulimit -f 65536 && exec timeout -s KILL 60 wine "$exe" <"$input" \
-        >"$scratch/out" 2>"$scratch/err") || status=$?
+    run_vql "$input"
     if ! cmp -s "$scratch/out" "$scratch/expected"; then
         echo "FAIL $label: standard output differs from $name.out:"
         diff <(od -c "$scratch/expected") <(od -c "$scratch/out") | head -20
@@ -160,14 +168,6 @@ case $mode in
         count=1
         ;;
     commands)
-        # run_vql INPUT_FILE ARGUMENT...: vql.exe in $scratch/run; sets status.
-        run_vql() {
-            local input=$1
-            shift
-            status=0
-            (cd "$scratch/run" && ulimit -f 65536 && exec timeout -s KILL 60 wine "$exe" "$@" \
-                <"$input" >"$scratch/out" 2>"$scratch/err") || status=$?
-        }
         # check_case: the case read so far (args, input, expected).
         check_case() {
             printf '%b' "$input" >"$scratch/in"
@@ -255,13 +255,6 @@ CASES
         count=$((count + 1))
         ;;
     unicode)
-        run_vql() {
-            local input=$1
-            shift
-            status=0
-            (cd "$scratch/run" && ulimit -f 65536 && exec timeout -s KILL 60 wine "$exe" "$@" \
-                <"$input" >"$scratch/out" 2>"$scratch/err") || status=$?
-        }
         # check_run LABEL WANTED_STATUS: the last run's status and an empty standard error.
         check_run() {
             if ((status != $2)) || [[ -s $scratch/err ]]; then

@@ -72,10 +72,7 @@ std::vector<std::string_view> CommandArguments::texts(std::string_view option) c
 }
 
 std::string quoted(std::string_view text) {
-    // Appended piece by piece: g++ 12 warns of an overlap that cannot be in "'" + text + "'".
-    std::string result;
-    result.reserve(text.size() + 2);
-    return result.append(1, '\'').append(text).append(1, '\'');
+    return "'" + std::string(text) + "'";
 }
 
 std::string invalidText(std::string_view what, std::string_view text) {

@@ -45,3 +45,10 @@ std::string placeText(const EntryPlace& place, char end) {
         .append(std::to_string(place.number))
         .append(": ");
 }
+
+EntrySources entrySources(const CommandArguments& arguments,
+                          std::span<const std::string> operands) {
+    return EntrySources{.operands = operands,
+                        .files = arguments.texts("file"),
+                        .end = arguments.flag("zero-terminated") ? '\0' : '\n'};
+}

@@ -114,20 +114,42 @@ void forEachEntryOfFiles(Console& console, std::span<const std::string_view> fil
 // the start of a complaint about the entry at place.
 std::string placeText(const EntryPlace& place, char end);
 
-// Hands each entry to take, in order: the operands as typed (an empty one too), then with
-// --file the entries of each FILE in turn ("-": the console's input), or with neither every
-// line of the console's input; an entry ends at a line end, or with --zero-terminated at a
-// NUL, as EntrySplitter cuts them. A read of the input that fails throws InputError, of a
-// file CommandError; what was handed over before stays handed over.
+// Where a command's entries come from: the operands, then each file's (or, for "-",
+// standard input's) entries in turn; with neither, standard input's. An entry ends at end.
+struct EntrySources {
+    std::span<const std::string> operands = {};
+    std::vector<std::string_view> files = {};
+    char end = '\n';
+
+    // Whether entries are read after the operands: from files, or with no operands from
+    // standard input.
+    bool readsInput() const { return !files.empty() || operands.empty(); }
+};
+
+// The sources the command line names: these operands (all of the command's, or those after
+// one that is not an entry), --file's files and, with --zero-terminated, NUL as the end.
+EntrySources entrySources(const CommandArguments& arguments, std::span<const std::string> operands);
+
+// Hands each entry of the sources to take(entry, place), in order: the operands as typed (an
+// empty one too; place null), then, where the sources read input, the entries of each file
+// or of standard input as EntrySplitter cuts them (place where each stands). A read of
+// standard input that fails throws InputError, of a file CommandError; what was handed over
+// before stays handed over.
+template <typename Take>
+void forEachEntry(Console& console, const EntrySources& sources, Take take) {
+    for (const std::string& operand : sources.operands) {
+        take(std::string_view(operand), static_cast<const EntryPlace*>(nullptr));
+    }
+    if (sources.readsInput()) {
+        forEachEntryOfFiles(
+            console, sources.files, sources.end,
+            [&take](std::string_view entry, const EntryPlace& place) { take(entry, &place); });
+    }
+}
+
+// The same for the sources the command line names, take(entry) for each.
 template <typename Take>
 void forEachEntry(Console& console, const CommandArguments& arguments, Take take) {
-    for (const std::string& operand : arguments.operands) {
-        take(std::string_view(operand));
-    }
-    const std::vector<std::string_view> files = arguments.texts("file");
-    if (!arguments.operands.empty() && files.empty()) {
-        return;
-    }
-    forEachEntryOfFiles(console, files, arguments.flag("zero-terminated") ? '\0' : '\n',
-                        [&take](std::string_view entry, const EntryPlace&) { take(entry); });
+    forEachEntry(console, entrySources(arguments, arguments.operands),
+                 [&take](std::string_view entry, const EntryPlace*) { take(entry); });
 }

@@ -62,14 +62,14 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
     FairRandom& random = context.random;
     const std::uint64_t wanted = drawCount(arguments);
     const bool repeat = arguments.flag("repeat");
-    const char end = arguments.flag("zero-terminated") ? '\0' : '\n';
-    const std::vector<std::string_view> files = arguments.texts("file");
+    const EntrySources sources = entrySources(arguments, arguments.operands);
+    const char end = sources.end;
     std::optional<NumberRange> range;
     if (const auto text = arguments.text("input-range")) {
         expectOperands(arguments, 0, 0);
-        if (!files.empty() || arguments.flag("weighted")) {
+        if (!sources.files.empty() || arguments.flag("weighted")) {
             throw CommandError(std::string("--input-range takes no ") +
-                               (files.empty() ? "--weighted" : "--file"));
+                               (sources.files.empty() ? "--weighted" : "--file"));
         }
         range = parseRange(*text);
     }
@@ -79,16 +79,13 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
     if (range) {
         printRangeNumbers(out, random, *range, wanted, repeat, end);
     } else if (arguments.flag("weighted") && wanted > 0) {
-        printWeightedEntries(
-            context.console, out, random,
-            EntrySources{.operands = arguments.operands, .files = files, .end = end}, wanted,
-            repeat);
+        printWeightedEntries(context.console, out, random, sources, wanted, repeat);
     } else if (wanted > 0) {
         // With --repeat every entry is kept; else a sample of the entries wanted, so memory
         // follows that number and not the input's length.
         LineSlots entries;
         std::uint64_t seen = 0;
-        forEachEntry(context.console, arguments, [&](std::string_view entry) {
+        forEachEntry(context.console, sources, [&](std::string_view entry, const EntryPlace*) {
             if (repeat) {
                 entries.add(entry);
             } else {

@@ -17,19 +17,6 @@ void printEntry(Console& out, const LineSlots& slots, std::uint64_t slot, char e
     printWithEnd(out, slots.lineWithEnd(slot), end);
 }
 
-// Calls take(entry, place) for each entry; place is null for an operand.
-template <typename Take>
-void forEachSourceEntry(Console& in, const EntrySources& sources, Take take) {
-    for (const std::string& operand : sources.operands) {
-        take(std::string_view(operand), static_cast<const EntryPlace*>(nullptr));
-    }
-    if (!sources.files.empty() || sources.operands.empty()) {
-        forEachEntryOfFiles(
-            in, sources.files, sources.end,
-            [&take](std::string_view entry, const EntryPlace& place) { take(entry, &place); });
-    }
-}
-
 }  // namespace
 
 void printWithEnd(Console& out, std::string_view lineWithEnd, char end) {
@@ -102,7 +89,7 @@ void printWeightedEntries(Console& in, Console& out, FairRandom& random,
     }
     // The input is kept as read, and only the entries drawn are split out of it again.
     KeptInput kept;
-    if (!sources.files.empty() || sources.operands.empty()) {
+    if (sources.readsInput()) {
         std::string_view name;
         const auto hand = [&](std::string_view entry, std::uint64_t number) {
             const EntryPlace place{name, number};
@@ -182,7 +169,7 @@ void printTeams(Console& in, Console& out, FairRandom& random, const EntrySource
                 std::optional<std::uint64_t> teams, std::optional<std::uint64_t> size) {
     LineSlots entries;
     bool read = false;
-    forEachSourceEntry(in, sources, [&](std::string_view entry, const EntryPlace* place) {
+    forEachEntry(in, sources, [&](std::string_view entry, const EntryPlace* place) {
         entries.add(entry);
         read = read || place != nullptr;
     });

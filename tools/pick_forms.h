@@ -9,18 +9,11 @@
 
 #include "console/console.h"
 #include "random/fair_random.h"
+#include "tools/entries.h"
 #include "tools/line_slots.h"
 
 // The forms of pick and teams that need every entry, or none: numbers from a range, weighted
 // entries and teams. Each prints its results with end after each one.
-
-// Where the entries come from: the operands, then each file's (or, for "-", standard
-// input's) entries in turn; with neither, standard input's. An entry ends at end.
-struct EntrySources {
-    std::span<const std::string> operands = {};
-    std::span<const std::string_view> files = {};
-    char end = '\n';
-};
 
 // The whole numbers from low to high, both included.
 struct NumberRange {

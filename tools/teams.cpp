@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tools/command_arguments.h"
+#include "tools/entries.h"
 #include "tools/pick_forms.h"
 #include "tools/results_output.h"
 #include "tools/tools.h"
@@ -39,15 +40,10 @@ void runTeamsCommand(CommandContext& context, const CommandArguments& arguments)
         teams = static_cast<std::uint64_t>(count);
         entries = entries.subspan(1);
     }
-    const std::vector<std::string_view> files = arguments.texts("file");
     ResultsOutput results(context.console, arguments.text("output"));
     Console& out = results.console();
     out.setColour(ConsoleColour::Result);
-    printTeams(context.console, out, context.random,
-               EntrySources{.operands = entries,
-                            .files = files,
-                            .end = arguments.flag("zero-terminated") ? '\0' : '\n'},
-               teams, size);
+    printTeams(context.console, out, context.random, entrySources(arguments, entries), teams, size);
     out.setColour(ConsoleColour::Normal);
     results.finish();
 }
