@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "command/command_arguments.h"
 #include "shell/tool_table.h"
-#include "tools/command_arguments.h"
 
 namespace {
 

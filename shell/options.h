@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command/command.h"
 #include "tools/tools.h"
 
 struct Tool;

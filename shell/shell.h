@@ -3,6 +3,7 @@
 #include <functional>
 #include <string_view>
 
+#include "command/command.h"
 #include "console/console.h"
 #include "tools/tools.h"
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command/command.h"
 #include "tools/tools.h"
 
 // What a command option's value is: none, a whole number from 0 to 2^64 - 1 (read by the one

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command/command.h"
 #include "random/fair_random.h"
 #include "random/random_source.h"
 #include "shell/options.h"

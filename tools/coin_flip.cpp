@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/command_arguments.h"
+#include "command/command_arguments.h"
 #include "tools/tools.h"
 
 namespace {

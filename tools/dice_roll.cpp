@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/command_arguments.h"
-#include "tools/dice_notation.h"
-#include "tools/dice_odds.h"
-#include "tools/dice_roller.h"
+#include "command/command_arguments.h"
+#include "dice/dice_notation.h"
+#include "dice/dice_odds.h"
+#include "dice/dice_roller.h"
 #include "tools/tools.h"
 
 namespace {

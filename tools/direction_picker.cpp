@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/command_arguments.h"
+#include "command/command_arguments.h"
 #include "tools/tools.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/command_arguments.h"
-#include "tools/entries.h"
-#include "tools/line_slots.h"
-#include "tools/packed_words.h"
+#include "command/command_arguments.h"
+#include "entries/entries.h"
+#include "entries/line_slots.h"
+#include "entries/packed_words.h"
+#include "entries/results_output.h"
 #include "tools/pick_forms.h"
-#include "tools/results_output.h"
 #include "tools/tools.h"
 
 void runListPicker(ToolContext& context) {

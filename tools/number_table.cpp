@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/command_arguments.h"
+#include "command/command_arguments.h"
 #include "tools/tools.h"
 
 namespace {

@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "tools/command_arguments.h"
-#include "tools/entries.h"
-#include "tools/kept_input.h"
-#include "tools/range_shuffle.h"
-#include "tools/teams.h"
-#include "tools/tools.h"
-#include "tools/weighted_entries.h"
-
-namespace {
-
-void printEntry(Console& out, const LineSlots& slots, std::uint64_t slot, char end) {
-    printWithEnd(out, slots.lineWithEnd(slot), end);
-}
-
-}  // namespace
+#include "command/command.h"
+#include "command/command_arguments.h"
+#include "entries/entries.h"
+#include "entries/kept_input.h"
+#include "entries/range_shuffle.h"
+#include "entries/weighted_entries.h"
 
 void printWithEnd(Console& out, std::string_view lineWithEnd, char end) {
     if (end == '\n') {
@@ -162,50 +153,5 @@ void printWeightedEntries(Console& in, Console& out, FairRandom& random,
         out.printText(texts[static_cast<std::size_t>(
             std::lower_bound(wanted.begin(), wanted.end(), entry) - wanted.begin())]);
         out.printText(ending);
-    }
-}
-
-void printTeams(Console& in, Console& out, FairRandom& random, const EntrySources& sources,
-                std::optional<std::uint64_t> teams, std::optional<std::uint64_t> size) {
-    LineSlots entries;
-    bool read = false;
-    forEachEntry(in, sources, [&](std::string_view entry, const EntryPlace* place) {
-        entries.add(entry);
-        read = read || place != nullptr;
-    });
-    const std::uint64_t count = entries.size();
-    if (count == 0) {
-        throw CommandError("nothing to pick from", exitFailure);
-    }
-    const std::uint64_t teamCount = size ? teamsOfAtMost(count, *size) : *teams;
-    if (teamCount > count) {
-        throw CommandError(std::to_string(teamCount) + " teams but only " + std::to_string(count) +
-                               (count == 1 ? " entry" : " entries"),
-                           read ? exitFailure : exitUsage);
-    }
-    for (std::uint64_t slot = 0; slot < count; ++slot) {
-        entries.swap(slot, slot + random.draw(count - slot));
-    }
-    std::uint64_t slot = 0;
-    std::uint64_t number = 0;
-    for (const std::uint64_t members : teamSizes(count, teamCount)) {
-        ++number;
-        if (sources.end == '\0') {
-            for (std::uint64_t member = 0; member < members; ++member) {
-                out.printText(static_cast<std::int64_t>(number));
-                out.printText("\t");
-                printEntry(out, entries, slot++, '\0');
-            }
-            continue;
-        }
-        out.printText("Team ");
-        out.printText(static_cast<std::int64_t>(number));
-        out.printText(":");
-        for (std::uint64_t member = 0; member < members; ++member) {
-            out.printText(member == 0 ? " " : ", ");
-            const std::string_view line = entries.lineWithEnd(slot++);
-            out.printText(line.substr(0, line.size() - 1));
-        }
-        out.printText("\n");
     }
 }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "entries/entries.h"
+#include "entries/line_slots.h"
 #include "random/fair_random.h"
-#include "tools/entries.h"
-#include "tools/line_slots.h"
 
-// The forms of pick and teams that need every entry, or none: numbers from a range, weighted
-// entries and teams. Each prints its results with end after each one.
+// The forms of pick that need every entry, or none: numbers from a range and weighted
+// entries. Each prints its results with end after each one.
 
 // The whole numbers from low to high, both included.
 struct NumberRange {
@@ -39,10 +39,3 @@ void printWithEnd(Console& out, std::string_view lineWithEnd, char end);
 // no entries is "nothing to pick from".
 void printWeightedEntries(Console& in, Console& out, FairRandom& random,
                           const EntrySources& sources, std::uint64_t count, bool repeat);
-
-// The entries in teams of sizes that differ by at most one, the larger first: teams of them,
-// or with size as many as it takes for none to have more than size. Each team a line
-// "Team N: A, B, C", or with end NUL each entry as "N<TAB>ENTRY". No entries is "nothing to
-// pick from", more teams than entries refused; exitUsage for operands, exitFailure for input.
-void printTeams(Console& in, Console& out, FairRandom& random, const EntrySources& sources,
-                std::optional<std::uint64_t> teams, std::optional<std::uint64_t> size);

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "tools/command_arguments.h"
+#include "command/command_arguments.h"
 #include "tools/tools.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <array>
 #include <string_view>
 
-#include "tools/command_arguments.h"
+#include "command/command_arguments.h"
 #include "tools/tools.h"
 
 namespace {

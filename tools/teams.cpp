@@ -5,11 +5,20 @@
 #include <string>
 #include <string_view>
 
-#include "tools/command_arguments.h"
-#include "tools/entries.h"
+#include "command/command_arguments.h"
+#include "entries/entries.h"
+#include "entries/line_slots.h"
+#include "entries/results_output.h"
 #include "tools/pick_forms.h"
-#include "tools/results_output.h"
 #include "tools/tools.h"
+
+namespace {
+
+void printEntry(Console& out, const LineSlots& slots, std::uint64_t slot, char end) {
+    printWithEnd(out, slots.lineWithEnd(slot), end);
+}
+
+}  // namespace
 
 std::vector<std::uint64_t> teamSizes(std::uint64_t entries, std::uint64_t teams) {
     std::vector<std::uint64_t> sizes(teams, entries / teams);
@@ -21,6 +30,51 @@ std::vector<std::uint64_t> teamSizes(std::uint64_t entries, std::uint64_t teams)
 
 std::uint64_t teamsOfAtMost(std::uint64_t entries, std::uint64_t size) {
     return entries / size + (entries % size != 0 ? 1 : 0);
+}
+
+void printTeams(Console& in, Console& out, FairRandom& random, const EntrySources& sources,
+                std::optional<std::uint64_t> teams, std::optional<std::uint64_t> size) {
+    LineSlots entries;
+    bool read = false;
+    forEachEntry(in, sources, [&](std::string_view entry, const EntryPlace* place) {
+        entries.add(entry);
+        read = read || place != nullptr;
+    });
+    const std::uint64_t count = entries.size();
+    if (count == 0) {
+        throw CommandError("nothing to pick from", exitFailure);
+    }
+    const std::uint64_t teamCount = size ? teamsOfAtMost(count, *size) : *teams;
+    if (teamCount > count) {
+        throw CommandError(std::to_string(teamCount) + " teams but only " + std::to_string(count) +
+                               (count == 1 ? " entry" : " entries"),
+                           read ? exitFailure : exitUsage);
+    }
+    for (std::uint64_t slot = 0; slot < count; ++slot) {
+        entries.swap(slot, slot + random.draw(count - slot));
+    }
+    std::uint64_t slot = 0;
+    std::uint64_t number = 0;
+    for (const std::uint64_t members : teamSizes(count, teamCount)) {
+        ++number;
+        if (sources.end == '\0') {
+            for (std::uint64_t member = 0; member < members; ++member) {
+                out.printText(static_cast<std::int64_t>(number));
+                out.printText("\t");
+                printEntry(out, entries, slot++, '\0');
+            }
+            continue;
+        }
+        out.printText("Team ");
+        out.printText(static_cast<std::int64_t>(number));
+        out.printText(":");
+        for (std::uint64_t member = 0; member < members; ++member) {
+            out.printText(member == 0 ? " " : ", ");
+            const std::string_view line = entries.lineWithEnd(slot++);
+            out.printText(line.substr(0, line.size() - 1));
+        }
+        out.printText("\n");
+    }
 }
 
 void runTeamsCommand(CommandContext& context, const CommandArguments& arguments) {
