@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,3 +24,11 @@ class ProgramArguments {
     std::vector<std::string> texts_;
     std::vector<const char*> pointers_;
 };
+
+// The environment variable name as UTF-8 text; nothing when it is not set. On Windows it is
+// read as the system keeps it, in UTF-16; elsewhere it is its own bytes.
+std::optional<std::string> environmentVariable(const char* name);
+
+// The file a command line or environment text (UTF-8, as above) names: on Windows its
+// characters, elsewhere its bytes as they are.
+std::filesystem::path pathFromText(const std::string& text);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "console/arguments.h"
 
 // The C runtime's own reading of the command line, in UTF-16: the same quoting rules as the
@@ -57,4 +59,15 @@ ProgramArguments::ProgramArguments(int argc, char* argv[]) {
     for (const std::string& text : texts_) {
         pointers_.push_back(text.c_str());
     }
+}
+
+std::optional<std::string> environmentVariable(const char* name) {
+    const std::wstring wideName(name, name + std::char_traits<char>::length(name));
+    const wchar_t* const value = _wgetenv(wideName.c_str());
+    return value == nullptr ? std::nullopt : std::optional<std::string>(utf8Of(value));
+}
+
+std::filesystem::path pathFromText(const std::string& text) {
+    const std::u8string characters(text.begin(), text.end());
+    return std::filesystem::path(characters);
 }

@@ -47,18 +47,19 @@ const CompletionCase completionCases[] = {
     {"vql pick -f ", "list.txt\n"},
     {"vql pick --file l", "list.txt\n"},
     {"vql teams 2 -o ", "list.txt\n"},
+    {"vql --song ", "list.txt\n"},
     {"vql pick -i ", ""},
     // Options, as far as they apply to the command.
     {"vql --r", "--repeat\n"},
-    {"vql state --", "--count\n--help\n--seed\n--version\n"},
-    {"vql direction --", "--count\n--help\n--seed\n--version\n"},
+    {"vql state --", "--count\n--help\n--print-seed\n--seed\n--version\n"},
+    {"vql direction --", "--count\n--help\n--print-seed\n--seed\n--version\n"},
     {"vql roll 3d6 --s", "--seed\n--separate\n"},
     {"vql pick --s", "--seed\n"},
     {"vql pick a --",
-     "--count\n--file\n--help\n--input-range\n--output\n--repeat\n--seed\n--version\n"
-     "--weighted\n--zero-terminated\n"},
+     "--count\n--file\n--help\n--input-range\n--output\n--print-seed\n--repeat\n--seed\n"
+     "--version\n--weighted\n--zero-terminated\n"},
     {"vql teams 2 --s", "--seed\n--size\n"},
-    {"vql table --", "--help\n--seed\n--version\n"},
+    {"vql table --", "--help\n--print-seed\n--seed\n--version\n"},
     {"vql coin --c", ""},
     // After --, every word is an operand.
     {"vql -- d", "direction\n"},

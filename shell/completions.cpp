@@ -34,14 +34,19 @@ std::vector<const CommandOption*> everyOption() {
     return options;
 }
 
-// The long options offered after a command: its own and the program's, but --no-music.
+// Whether a program option is the dialogue's alone, and not offered after a command.
+bool dialogueOnly(const CommandOption& option) {
+    return option.name == "no-music" || option.name == "song";
+}
+
+// The long options offered after a command: its own and the program's, but the dialogue's.
 std::string optionsAfter(const Tool& tool) {
     std::vector<std::string> names;
     for (const CommandOption* option : optionsOf(tool)) {
         names.push_back("--" + std::string(option->name));
     }
     for (const CommandOption* option : programOptions()) {
-        if (option->name != "no-music") {
+        if (!dialogueOnly(*option)) {
             names.push_back("--" + std::string(option->name));
         }
     }
@@ -344,7 +349,7 @@ std::string fishScript() {
               made.commands.substr(0, made.commands.rfind(' ')) + "'\n";
     for (const CommandOption* option : programOptions()) {
         script += "complete -c vql -n '__vql_options_at \"\"" +
-                  (option->name == "no-music" ? std::string() : "; or not __vql_at \"\"") + "'" +
+                  (dialogueOnly(*option) ? std::string() : "; or not __vql_at \"\"") + "'" +
                   fishOption(*option) + "\n";
     }
     for (const CommandOption& option : commandOptions()) {

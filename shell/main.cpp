@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "command/command_arguments.h"
 #include "console/arguments.h"
 #include "console/colour_back_ends.h"
 #include "console/signals.h"
 #include "console/streams.h"
 #include "random/fair_random.h"
+#include "random/seed.h"
 #include "random/system_seed.h"
 #include "shell/completions.h"
 #include "shell/options.h"
@@ -51,12 +53,48 @@ void sendWhatIsPending(Console& console) {
     }
 }
 
+// Whether an unseeded command says the key it drew: --print-seed, or VQL_PRINT_SEED set and
+// not empty, for a script that always wants it.
+bool printsSeed(const CommandLine& commandLine) {
+    const std::optional<std::string> variable = environmentVariable("VQL_PRINT_SEED");
+    return commandLine.printSeed || (variable && !variable->empty());
+}
+
 // A one-shot command, drawing from a key the system gives unless the user gave a seed, so
-// that a script's runs differ however close together they start.
+// that a script's runs differ however close together they start. A drawn key is said on
+// standard error, when asked, before anything is drawn, so that a run cut short can be
+// replayed too.
 void runCommand(Console& console, const CommandLine& commandLine) {
-    FairRandom random(commandLine.seed ? FairRandom::keyFromSeed(*commandLine.seed) : systemKey());
+    const ChaCha20Key key = commandLine.seed ? commandLine.seed->key : systemKey();
+    if (!commandLine.seed && printsSeed(commandLine)) {
+        writeStandardErrorDirectly("vql: seed " + keySeedSpelling(key) + "\n");
+    }
+    FairRandom random(key);
     CommandContext context{console, random, standardOutputIsUtf8Terminal()};
     commandLine.tool->oneShot(context, commandLine.arguments);
+}
+
+// The dialogue's song: none with --no-music; the file --song names, else the one VQL_SONG
+// names (when set and not empty), else the one found. A named file that cannot be the song
+// is said on standard error, in one line, and the dialogue goes on without music.
+std::filesystem::path dialogueSong(const CommandLine& commandLine) {
+    if (!commandLine.music) {
+        return {};
+    }
+    std::string named = commandLine.song;
+    if (named.empty()) {
+        named = environmentVariable("VQL_SONG").value_or("");
+        if (named.empty()) {
+            return findSong(songCandidates());
+        }
+    }
+    const std::filesystem::path file = pathFromText(named);
+    const std::string problem = songFileProblem(file);
+    if (!problem.empty()) {
+        complain("cannot play the song " + ::quoted(named) + ": " + problem, exitSuccess, nullptr);
+        return {};
+    }
+    return file;
 }
 
 int runProgram(int argc, char* argv[]) {
@@ -75,8 +113,7 @@ int runProgram(int argc, char* argv[]) {
     // The song exists for the dialogue alone; a command never looks for it.
     std::optional<BackgroundSong> song;
     if (commandLine.action == CommandAction::RunDialogue) {
-        song.emplace(commandLine.music ? findSong(songCandidates()) : std::filesystem::path(),
-                     platformAudioBackEnd, songStartDelay);
+        song.emplace(dialogueSong(commandLine), platformAudioBackEnd, songStartDelay);
         if (commandLine.music) {
             prepareAudioLibrary();
         }
@@ -102,8 +139,8 @@ int runProgram(int argc, char* argv[]) {
             case CommandAction::RunDialogue: {
                 RandomSource random;
                 if (commandLine.seed) {
-                    // readCommandLine lets the dialogue have only seeds of 32 bits.
-                    random.seed(static_cast<std::uint32_t>(*commandLine.seed));
+                    // readCommandLine lets the dialogue have only numbers of 32 bits.
+                    random.seed(static_cast<std::uint32_t>(*commandLine.seed->number));
                 }
                 SystemClocks clocks;
                 ToolContext context{console, random, clocks, !commandLine.seed.has_value()};

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "command/command_arguments.h"
+#include "random/fair_random.h"
+#include "random/seed.h"
 #include "shell/tool_table.h"
 
 namespace {
@@ -21,6 +23,8 @@ enum OptionValue {
     noMusic = 256,
     seed,
     printCompletion,
+    printSeed,
+    song,
     firstCommandOption = 512,
 };
 
@@ -28,19 +32,27 @@ enum OptionValue {
 // the commands' options in the help, --help and --version after them.
 constexpr CommandOption seedOption{
     .name = "seed",
-    .argument = "N",
+    .argument = "SEED",
     .help =
-        "make the choices repeatable: the same N, the same choices\n"
-        "(0 to 18446744073709551615; the menu takes 0 to 4294967295)",
-    .kind = OptionKind::Number};
+        "make the choices repeatable: the same SEED, the same choices;\n"
+        "SEED is a number (0 to 18446744073709551615; the menu takes\n"
+        "0 to 4294967295), phrase:TEXT or key:HEX (64 hex digits)",
+    .kind = OptionKind::Text};
 // The same for a command's own help, where the menu's limit does not matter.
 constexpr CommandOption commandSeedOption = [] {
     CommandOption option = seedOption;
     option.help =
-        "make the choices repeatable: the same N, the same choices\n"
-        "(0 to 18446744073709551615)";
+        "make the choices repeatable: the same SEED, the same choices;\n"
+        "SEED is a number (0 to 18446744073709551615), phrase:TEXT\n"
+        "or key:HEX (64 hex digits)";
     return option;
 }();
+constexpr CommandOption printSeedOption{
+    .name = "print-seed", .help = "without --seed, print the seed drawn on standard error"};
+constexpr CommandOption songOption{.name = "song",
+                                   .argument = "FILE",
+                                   .help = "play FILE as the dialogue's song",
+                                   .kind = OptionKind::Text};
 constexpr CommandOption noMusicOption{.name = "no-music",
                                       .help = "run the dialogue without the background song"};
 constexpr CommandOption helpOption{
@@ -61,7 +73,9 @@ const OptionTables& optionTables() {
         OptionTables made;
         std::vector<option> rest = {
             {"seed", required_argument, nullptr, seed},
-            {"print-completion", required_argument, nullptr, printCompletion}};
+            {"print-completion", required_argument, nullptr, printCompletion},
+            {"print-seed", no_argument, nullptr, printSeed},
+            {"song", required_argument, nullptr, song}};
         const auto catalogue = commandOptions();
         for (std::size_t index = 0; index < catalogue.size(); ++index) {
             const CommandOption& each = catalogue[index];
@@ -214,6 +228,30 @@ std::string unknownCommand(const std::string& name) {
     return "unknown command " + quoted(name) + similarCommandsText(name);
 }
 
+// The seed --seed spells: a number as every number is read, else a phrase or a key.
+std::optional<GivenSeed> seedFrom(std::string_view text) {
+    if (const auto number = parseUnsigned(text, std::numeric_limits<std::uint64_t>::max())) {
+        return GivenSeed{FairRandom::keyFromSeed(*number), number};
+    }
+    if (const auto key = keyFromSpelledSeed(text)) {
+        return GivenSeed{*key, std::nullopt};
+    }
+    return std::nullopt;
+}
+
+// Why --seed refuses text, which seedFrom refused.
+std::string seedComplaint(std::string_view text) {
+    std::string complaint = invalidText("seed", text);
+    if (text == phraseSeedPrefix) {
+        complaint += ": the phrase is empty";
+    } else if (text.starts_with(phraseSeedPrefix)) {
+        complaint += ": the phrase is not UTF-8 text";
+    } else if (text.starts_with(keySeedPrefix)) {
+        complaint += ": a key is 64 hexadecimal digits";
+    }
+    return complaint;
+}
+
 CommandLine refused(std::string complaint, const Tool* tool = nullptr) {
     CommandLine commandLine;
     commandLine.action = CommandAction::Unrecognized;
@@ -228,7 +266,8 @@ std::string allOptionLines() {
     for (const CommandOption& each : commandOptions()) {
         options.push_back(&each);
     }
-    options.insert(options.end(), {&seedOption, &noMusicOption, &helpOption, &versionOption});
+    options.insert(options.end(), {&seedOption, &printSeedOption, &noMusicOption, &songOption,
+                                   &helpOption, &versionOption});
     return optionLinesText(options, 18, true);
 }
 
@@ -286,12 +325,18 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
             case seed: {
                 const char* const value = original(optarg);
                 seedText = value;
-                commandLine.seed = parseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
+                commandLine.seed = seedFrom(value);
                 if (!commandLine.seed) {
-                    return refused(invalidText("seed", value), named);
+                    return refused(seedComplaint(value), named);
                 }
                 break;
             }
+            case printSeed:
+                commandLine.printSeed = true;
+                break;
+            case song:
+                commandLine.song = original(optarg);
+                break;
             case printCompletion:
                 commandLine.action = CommandAction::PrintCompletion;
                 commandLine.shell = optarg;
@@ -356,9 +401,16 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
         }
         target = quoted(name);
     }
-    // The dialogue's generator has 32 bits of state; a larger seed is never folded into it.
+    // The dialogue's generator has 32 bits of state; a larger seed, or a phrase's 256 bits,
+    // is never folded into it.
     if (commandLine.action == CommandAction::RunDialogue && commandLine.seed &&
-        *commandLine.seed > std::numeric_limits<std::uint32_t>::max()) {
+        !commandLine.seed->number) {
+        return refused("seed '" + seedText +
+                       "' is for the commands; the menu takes a number "
+                       "(0 to 4294967295)");
+    }
+    if (commandLine.action == CommandAction::RunDialogue && commandLine.seed &&
+        *commandLine.seed->number > std::numeric_limits<std::uint32_t>::max()) {
         return refused("seed '" + seedText + "' is too large for the menu (0 to 4294967295)");
     }
     for (const GivenOption& given : commandLine.arguments.options) {
@@ -371,7 +423,8 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
 }
 
 std::vector<const CommandOption*> programOptions() {
-    return {&seedOption, &noMusicOption, &helpOption, &versionOption};
+    return {&seedOption, &printSeedOption, &noMusicOption,
+            &songOption, &helpOption,      &versionOption};
 }
 
 std::string_view helpText() {
@@ -419,7 +472,7 @@ std::string commandHelpText(const Tool& tool) {
     }
     text.append("\n").append(tool.description).append("\n\nOptions:\n");
     std::vector<const CommandOption*> options = optionsOf(tool);
-    options.insert(options.end(), {&commandSeedOption, &helpOption});
+    options.insert(options.end(), {&commandSeedOption, &printSeedOption, &helpOption});
     return text + optionLinesText(options, 18);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "random/fair_random.h"
+#include "random/seed.h"
 #include "shell/tool_table.h"
 
 namespace {
@@ -31,6 +33,16 @@ void PrintTo(const Case& c, std::ostream* out) {
     }
 }
 
+// The number --seed was, checked to key the commands as that number does.
+std::optional<std::uint64_t> seedNumber(const CommandLine& commandLine) {
+    if (!commandLine.seed) {
+        return std::nullopt;
+    }
+    EXPECT_TRUE(commandLine.seed->number.has_value());
+    EXPECT_EQ(commandLine.seed->key, FairRandom::keyFromSeed(commandLine.seed->number.value_or(0)));
+    return commandLine.seed->number;
+}
+
 class ReadCommandLine : public testing::TestWithParam<Case> {};
 
 TEST_P(ReadCommandLine, GivesTheActionTheArgumentsAskFor) {
@@ -40,7 +52,7 @@ TEST_P(ReadCommandLine, GivesTheActionTheArgumentsAskFor) {
     EXPECT_EQ(commandLine.complaint, c.complaint);
     if (c.action == CommandAction::RunDialogue) {
         EXPECT_EQ(commandLine.music, c.music);
-        EXPECT_EQ(commandLine.seed, c.seed);
+        EXPECT_EQ(seedNumber(commandLine), c.seed);
     }
     if (c.action == CommandAction::RunCommand) {
         ASSERT_NE(commandLine.tool, nullptr);
@@ -49,7 +61,7 @@ TEST_P(ReadCommandLine, GivesTheActionTheArgumentsAskFor) {
         EXPECT_EQ(commandLine.arguments.operands, c.operands);
         EXPECT_EQ(commandLine.arguments.number("count"), c.count);
         EXPECT_EQ(commandLine.arguments.flag("repeat"), c.repeat);
-        EXPECT_EQ(commandLine.seed, c.seed);
+        EXPECT_EQ(seedNumber(commandLine), c.seed);
     }
 }
 
@@ -74,7 +86,7 @@ std::string noArgument(const std::string& option) {
 // Every long option in getopt's order of possibilities: --help, --version and --no-music,
 // then the others in alphabetical order.
 const std::string allOptions = [] {
-    std::vector<std::string> rest = {"seed", "print-completion"};
+    std::vector<std::string> rest = {"seed", "print-completion", "print-seed", "song"};
     for (const CommandOption& option : commandOptions()) {
         rest.emplace_back(option.name);
     }
@@ -280,10 +292,11 @@ TEST(CommandLineTexts, EachCommandsHelpHasItsUsageDescriptionAndOwnOptions) {
                       takesOption(tool, option.name))
                 << tool.command << " --" << option.name;
         }
-        for (const char* always : {"      --seed=N", "  -h, --help"}) {
+        for (const char* always : {"      --seed=SEED", "      --print-seed", "  -h, --help"}) {
             EXPECT_NE(text.find(always), std::string::npos) << tool.command << " " << always;
         }
         EXPECT_EQ(text.find("--no-music"), std::string::npos) << tool.command;
+        EXPECT_EQ(text.find("--song"), std::string::npos) << tool.command;
         for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
              start = end + 1) {
             EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
@@ -295,8 +308,12 @@ TEST(CommandLineTexts, EachCommandsHelpHasItsUsageDescriptionAndOwnOptions) {
               "  -n, --count=N   make N draws, one a line (pick: N different entries)\n"
               "  -s, --separate  show each die before the total\n"
               "      --odds      print each result's chance instead of rolling\n"
-              "      --seed=N    make the choices repeatable: the same N, the same choices\n"
-              "                  (0 to 18446744073709551615)\n"
+              "      --seed=SEED\n"
+              "                  make the choices repeatable: the same SEED, the same choices;\n"
+              "                  SEED is a number (0 to 18446744073709551615), phrase:TEXT\n"
+              "                  or key:HEX (64 hex digits)\n"
+              "      --print-seed\n"
+              "                  without --seed, print the seed drawn on standard error\n"
               "  -h, --help      display this help and exit\n");
 }
 
@@ -354,8 +371,9 @@ TEST(CommandLineTexts, TheCommandListIsOneAlignedLineACommand) {
 // columns.
 TEST(CommandLineTexts, HelpNamesEveryOptionAndEveryCommand) {
     const std::string text(helpText());
-    for (const char* option : {"-h, --help", "-V, --version", "--no-music", "-n, --count=N",
-                               "-r, --repeat", "-s, --separate", "--seed=N"}) {
+    for (const char* option :
+         {"-h, --help", "-V, --version", "--no-music", "-n, --count=N", "-r, --repeat",
+          "-s, --separate", "--seed=SEED", "--print-seed", "--song=FILE"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     // Each command option has its line, whose help names the command where only one takes it.
@@ -392,6 +410,89 @@ TEST(CommandLineTexts, HelpNamesEveryOptionAndEveryCommand) {
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
          start = end + 1) {
         EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --seed's spellings besides a number, --print-seed and --song: what each line gives, or why
+// it is refused.
+TEST(ReadCommandLine, TakesPhraseAndKeySeedsPrintSeedAndSong) {
+    const ChaCha20Key abc = *keyFromSpelledSeed("phrase:abc");
+    const std::string abcKey = keySeedSpelling(abc);
+    const struct {
+        std::vector<const char*> arguments;
+        CommandAction action;
+        std::string complaint = "";
+        std::optional<ChaCha20Key> key = std::nullopt;
+        bool printSeed = false;
+        std::string song = "";
+    } cases[] = {
+        {{"--seed", "phrase:abc", "coin"}, RunCommand, "", abc},
+        {{"coin", "--seed=phrase:abc"}, RunCommand, "", abc},
+        {{"--seed", abcKey.c_str(), "coin"}, RunCommand, "", abc},
+        // A phrase that reads as an option or a number is still a phrase.
+        {{"--seed", "phrase:-5", "state"}, RunCommand, "", keyFromSpelledSeed("phrase:-5")},
+        {{"--seed", "phrase:abc"},
+         Unrecognized,
+         "seed 'phrase:abc' is for the commands; the menu takes a number (0 to 4294967295)"},
+        {{"--seed", abcKey.c_str(), "--no-music"},
+         Unrecognized,
+         "seed '" + abcKey + "' is for the commands; the menu takes a number (0 to 4294967295)"},
+        {{"--seed", "phrase:", "coin"},
+         Unrecognized,
+         "invalid seed 'phrase:': the phrase is empty"},
+        {{"--seed",
+          "phrase:Gr\xfc\xdf"
+          "e",
+          "coin"},
+         Unrecognized,
+         "invalid seed 'phrase:Gr\xfc\xdf"
+         "e': the phrase is not UTF-8 text"},
+        {{"--seed", "key:12", "coin"},
+         Unrecognized,
+         "invalid seed 'key:12': a key is 64 hexadecimal digits"},
+        {{"--seed", "7 ", "coin"}, Unrecognized, "invalid seed '7 '"},
+        {{"--seed", "abc", "coin"}, Unrecognized, "invalid seed 'abc'"},
+        {{"--seed", "PHRASE:abc", "coin"}, Unrecognized, "invalid seed 'PHRASE:abc'"},
+        {{"--print-seed", "coin"}, RunCommand, "", std::nullopt, true},
+        {{"coin", "--print-s"}, RunCommand, "", std::nullopt, true},
+        {{"--print-seed", "--seed=1", "coin"}, RunCommand, "", FairRandom::keyFromSeed(1), true},
+        // Where nothing is drawn from a key, --print-seed and --song do nothing.
+        {{"--print-seed"}, RunDialogue, "", std::nullopt, true},
+        {{"--song", "my song.mp3", "--print-seed"},
+         RunDialogue,
+         "",
+         std::nullopt,
+         true,
+         "my song.mp3"},
+        {{"--song=-5.mp3"}, RunDialogue, "", std::nullopt, false, "-5.mp3"},
+        {{"--son", "a.mp3", "--song", "b.mp3"}, RunDialogue, "", std::nullopt, false, "b.mp3"},
+        {{"coin", "--song", "a.mp3"}, RunCommand, "", std::nullopt, false, "a.mp3"},
+        {{"--song"}, Unrecognized, "option '--song' requires an argument"},
+        {{"--print-seed=1", "coin"},
+         Unrecognized,
+         "option '--print-seed' doesn't allow an argument"},
+        {{"--print", "coin"},
+         Unrecognized,
+         "option '--print' is ambiguous; possibilities: '--print-completion' '--print-seed'"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine commandLine = readCommandLine(c.arguments);
+        const std::string line = testing::PrintToString(c.arguments);
+        EXPECT_EQ(commandLine.action, c.action) << line;
+        EXPECT_EQ(commandLine.complaint, c.complaint) << line;
+        if (c.action != Unrecognized) {
+            EXPECT_EQ(commandLine.seed ? std::optional(commandLine.seed->key) : std::nullopt, c.key)
+                << line;
+            EXPECT_EQ(commandLine.seed && commandLine.seed->number.has_value(),
+                      c.key && c.key == FairRandom::keyFromSeed(1))
+                << line;
+            EXPECT_EQ(commandLine.printSeed, c.printSeed) << line;
+            EXPECT_EQ(commandLine.song, c.song) << line;
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks shell/testdata/commands.txt against the commands' random contract as the manual
 states it (RANDOMNESS in doc/vql.1.in), computed here from that text alone: the ChaCha20
-keystream of RFC 8439, the key from --seed, draws by Lemire's method, and what each command
+keystream of RFC 8439, the key from --seed (a number, a phrase or a key), draws by Lemire's method, and what each command
 draws. A recorded output that this does not give is a broken promise to users, however it was
 recorded.
 
@@ -10,6 +10,7 @@ each of them as it stands: a rule changed in the page fails the check until this
 
 Usage: commands_contract.py COMMANDS.TXT [MANUAL]   (MANUAL: doc/vql.1.in by default)
 """
+import hashlib
 import os
 import re
 import struct
@@ -52,9 +53,18 @@ def block(key, counter):
     return [(x[i] + state[i]) & MASK for i in range(16)]
 
 
+def key_of(seed):
+    """The 32 key bytes --seed=SEED gives: a number, phrase:TEXT or key:HEX."""
+    if seed.startswith("phrase:"):
+        return hashlib.sha256(seed[len("phrase:"):].encode("utf-8")).digest()
+    if seed.startswith("key:"):
+        return bytes.fromhex(seed[len("key:"):])
+    return struct.pack("<Q", int(seed)) + bytes(24)
+
+
 class Source:
-    def __init__(self, seed):
-        self.key = struct.pack("<Q", seed) + bytes(24)
+    def __init__(self, key):
+        self.key = key
         self.counter = 0
         self.words = []
 
@@ -323,7 +333,7 @@ def run(arguments, text):
                 value = word[2:] or next(words)
                 kind = valued[word[:2]]
             if kind == "seed":
-                seed = int(value)
+                seed = value
             elif kind == "count":
                 count = int(value)
             elif kind == "file":
@@ -346,7 +356,7 @@ def run(arguments, text):
     if seed is None:
         raise ValueError("a case without --seed")
     command, operands = operands[0], operands[1:]
-    source, out = Source(seed), []
+    source, out = Source(key_of(seed)), []
     times = 1 if count is None else count
 
     def entries_of(operands):
@@ -462,6 +472,10 @@ RULES = [
     "After 2^32 blocks the block counter carries into the state's word 13, as in the original "
     "64-bit counter layout, so the stream does not repeat.",
     "With --seed=N, N as 8 little-endian bytes, then 24 zero bytes.",
+    "With --seed=phrase:TEXT, the 32 bytes of the SHA-256 digest (FIPS 180-4) of the bytes of "
+    "TEXT in UTF-8, as typed and without a line end, in the order the digest is written.",
+    "With --seed=key:HEX, the 32 bytes that the 64 hexadecimal digits of HEX write, two digits "
+    "a byte, in order.",
     "For 1 \u2264 n \u2264 2^32: take the next word x, let m = x\u00d7n in 64 bits; while m mod 2^32 "
     "is below (2^32 - n) mod n, take the next word and compute m again; the draw is m >> 32 "
     "(Lemire's method).",
@@ -499,6 +513,10 @@ def check_page(path):
         if rule not in text:
             failures += 1
             print("FAIL the manual no longer says what this check computes:\n  %s" % rule)
+    same = re.search(r"So --seed (phrase:\S+) is --seed (key:[0-9a-f]{64}) ", text)
+    if same is None or key_of(same.group(1)) != key_of(same.group(2)):
+        failures += 1
+        print("FAIL the manual's phrase and key that are one key were not found, or differ")
     example = re.search(r"For example, (vql [^\n]*?) prints ((?:-?\d+, )*-?\d+ and -?\d+), "
                         r"one a line", text)
     if example is None:
