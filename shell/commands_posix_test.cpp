@@ -1,6 +1,7 @@
 // End-to-end tests of the one-shot commands: the built vql run as a script runs it.
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <csignal>
@@ -796,6 +797,111 @@ TEST(SeededDialogue, FollowsFromTheSeedAlone) {
     EXPECT_NE(run.out.find("table have?\n\n\n" + table + "\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("the word done\n\n" + picked + "\n\n"), std::string::npos);
     EXPECT_NE(run.out.find("times?\n\n" + flips + "You got"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The 64 hexadecimal digits of text's SHA-256 digest, by OpenSSL.
+std::string openSslSha256Hex(const std::string& text) {
+    unsigned char digest[32];
+    unsigned int size = 0;
+    EXPECT_EQ(EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr), 1);
+    std::string hex;
+    for (const unsigned char byte : digest) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 15];
+    }
+    return hex;
+}
+
+// A raffle's phrase, with spaces, punctuation and letters beyond ASCII, is the key of its
+// SHA-256 digest, and the key spelled out is the same run; the phrase reaches the whole key,
+// so phrases that differ in their last byte give other draws.
+TEST(PhraseSeeds, APhraseIsTheKeyOfItsDigest) {
+    const std::vector<std::string> draw = {"pick", "-n", "5", "-i", "1-1000000"};
+    const auto run = [&draw](const std::string& seed) {
+        std::vector<std::string> arguments = {"--seed", seed};
+        arguments.insert(arguments.end(), draw.begin(), draw.end());
+        const VqlRun done = runVql("", withArguments(arguments));
+        EXPECT_EQ(done.exitCode, 0) << seed;
+        EXPECT_EQ(done.err, "") << seed;
+        return done.out;
+    };
+    for (const std::string phrase : {"Spring fair, 3 January 2027: 4 8 15 16 23 42",
+                                     " leading and trailing spaces ", "Grüße, Zoë — €5 🎲"}) {
+        const std::string byPhrase = run("phrase:" + phrase);
+        EXPECT_EQ(std::count(byPhrase.begin(), byPhrase.end(), '\n'), 5) << phrase;
+        EXPECT_EQ(byPhrase, run("key:" + openSslSha256Hex(phrase))) << phrase;
+        EXPECT_NE(byPhrase, run("phrase:" + phrase + "!")) << phrase;
+    }
+}
+
+// An unseeded run says its key on standard error, asked by the option or the variable, and
+// that key given back to --seed draws the same, for every command; with a seed, or with the
+// variable empty, nothing is said.
+TEST(PrintSeed, AnUnseededRunSaysAKeyThatReplaysIt) {
+    const std::regex said("vql: seed (key:[0-9a-f]{64})\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"pick", "-n", "4", "a", "b", "c", "d", "e", "f", "g", "h"},
+        {"roll", "3d6", "d20!", "-s", "-n", "3"},
+        {"table", "0", "1000000", "4", "3"},
+        {"teams", "3", "a", "b", "c", "d", "e", "f", "g"}};
+    std::set<std::string> keys;
+    for (const auto& command : commands) {
+        for (const bool byVariable : {false, true}) {
+            VqlOptions options = withArguments(command);
+            if (byVariable) {
+                options.environment.push_back("VQL_PRINT_SEED=1");
+            } else {
+                options.arguments.insert(options.arguments.begin(), "--print-seed");
+            }
+            const VqlRun first = runVql("", options);
+            std::smatch key;
+            ASSERT_TRUE(std::regex_match(first.err, key, said)) << first.err;
+            EXPECT_EQ(first.exitCode, 0);
+            keys.insert(key[1]);
+            std::vector<std::string> replay = {"--seed", key[1]};
+            replay.insert(replay.end(), command.begin(), command.end());
+            const VqlRun again = runVql("", withArguments(replay));
+            EXPECT_EQ(again.out, first.out) << command[0];
+            EXPECT_EQ(again.err, "");
+        }
+    }
+    // Each run drew a key of its own.
+    EXPECT_EQ(keys.size(), 2 * commands.size());
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    } silent[] = {
+        {{"coin"}, {}},
+        {{"coin"}, {"VQL_PRINT_SEED="}},
+        {{"--print-seed", "--seed", "1", "coin"}, {}},
+        {{"--seed", "phrase:x", "coin"}, {"VQL_PRINT_SEED=1"}},
+        {{"--print-seed", "--version"}, {}},
+    };
+    for (const auto& c : silent) {
+        VqlOptions options = withArguments(c.arguments);
+        options.environment = c.environment;
+        const VqlRun run = runVql("", options);
+        EXPECT_EQ(run.err, "") << c.arguments.front();
+        EXPECT_EQ(run.exitCode, 0);
+    }
+}
+
+// The key is said before anything is drawn or written, so a run that fails later, or whose
+// standard error is closed, still runs as it would.
+TEST(PrintSeed, TheKeyComesFirstAndAClosedStandardErrorChangesNothing) {
+    const VqlRun refused = runVql("", withArguments({"--print-seed", "pick"}));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(
+        refused.err, std::regex("vql: seed key:[0-9a-f]{64}\nvql: nothing to pick from\n")))
+        << refused.err;
+    const VqlRun closed = runVqlWithClosedStreams("", {2}, {"--print-seed", "coin", "3"});
+    EXPECT_EQ(closed.exitCode, 0);
+    EXPECT_NE(closed.out.find("You got "), std::string::npos) << closed.out;
 }
 
 }  // namespace
