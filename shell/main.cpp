@@ -81,8 +81,8 @@ std::filesystem::path dialogueSong(const CommandLine& commandLine) {
     if (!commandLine.music) {
         return {};
     }
-    std::string named = commandLine.song;
-    if (named.empty()) {
+    std::string named = commandLine.song.value_or("");
+    if (!commandLine.song) {
         named = environmentVariable("VQL_SONG").value_or("");
         if (named.empty()) {
             return findSong(songCandidates());

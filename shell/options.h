@@ -32,7 +32,7 @@ struct GivenSeed {
     bool operator==(const GivenSeed&) const = default;
 };
 
-// The command line read: the action, whether the song plays and the song --song names (empty:
+// The command line read: the action, whether the song plays and the song --song names (none:
 // the one found), the seed if one was given, whether a command says the key it drew, for
 // RunCommand the tool and what its command is asked, for ShowHelp the tool whose help is
 // asked for (null: the overview), for PrintCompletion the shell, and for Unrecognized the
@@ -40,7 +40,7 @@ struct GivenSeed {
 struct CommandLine {
     CommandAction action = CommandAction::RunDialogue;
     bool music = true;
-    std::string song;
+    std::optional<std::string> song;
     std::optional<GivenSeed> seed;
     bool printSeed = false;
     const Tool* tool = nullptr;

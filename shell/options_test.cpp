@@ -428,7 +428,7 @@ TEST(ReadCommandLine, TakesPhraseAndKeySeedsPrintSeedAndSong) {
         std::string complaint = "";
         std::optional<ChaCha20Key> key = std::nullopt;
         bool printSeed = false;
-        std::string song = "";
+        std::optional<std::string> song = std::nullopt;
     } cases[] = {
         {{"--seed", "phrase:abc", "coin"}, RunCommand, "", abc},
         {{"coin", "--seed=phrase:abc"}, RunCommand, "", abc},
@@ -471,6 +471,7 @@ TEST(ReadCommandLine, TakesPhraseAndKeySeedsPrintSeedAndSong) {
         {{"--song=-5.mp3"}, RunDialogue, "", std::nullopt, false, "-5.mp3"},
         {{"--son", "a.mp3", "--song", "b.mp3"}, RunDialogue, "", std::nullopt, false, "b.mp3"},
         {{"coin", "--song", "a.mp3"}, RunCommand, "", std::nullopt, false, "a.mp3"},
+        {{"--song="}, RunDialogue, "", std::nullopt, false, ""},
         {{"--song"}, Unrecognized, "option '--song' requires an argument"},
         {{"--print-seed=1", "coin"},
          Unrecognized,

@@ -342,6 +342,140 @@ INSTANTIATE_TEST_SUITE_P(Song, BackgroundSongLocation, testing::ValuesIn(locatio
                              return info.param.name;
                          });
 
+// A song of the user's own, named by --song or VQL_SONG, in place of the Song.mp3 of the
+// starting directory (0.7 s of tone): mine.mp3 (1.5 s) or other.mp3 (1.1 s), or a file that
+// cannot be the song, which is said in one line while the dialogue goes on without music.
+// The built vql runs for 2.5 s.
+struct OwnSongCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    // Seconds of the one stretch heard; -1: the audio library never started.
+    double heard;
+    std::string err = "";
+};
+
+void PrintTo(const OwnSongCase& ownSongCase, std::ostream* out) {
+    *out << ownSongCase.name;
+}
+
+std::string cannotPlay(const std::string& name, const std::string& why) {
+    return "vql: cannot play the song '" + name + "': " + why + "\n";
+}
+
+// Files the song is looked for among, in a scratch folder of their own.
+struct OwnSongFolder {
+    OwnSongFolder() {
+        writeToneMp3(path() + "/Song.mp3", 0.7);
+        writeToneMp3(path() + "/mine.mp3", 1.5);
+        writeToneMp3(path() + "/other.mp3", 1.1);
+        fs::copy_file(path() + "/mine.mp3", path() +
+                                                "/Gr\xc3\xbc\xc3\x9f"
+                                                "e mine.mp3");
+        writeToneWav(path() + "/tune.wav", 1.0);
+        writeFile(path() + "/empty.mp3", "");
+        mkfifo((path() + "/fifo").c_str(), 0644);
+        fs::copy_file(path() + "/mine.mp3", path() + "/locked.mp3");
+        fs::permissions(path() + "/locked.mp3", fs::perms::none);
+        fs::create_symlink(path() + "/gone.mp3", path() + "/link.mp3");
+    }
+    const std::string& path() const { return scratch.path(); }
+    ScratchDirectory scratch;
+};
+
+// Runs the dialogue in folder for seconds with the song recorded, as c asks, and checks that
+// the dialogue and standard error are as they must be; returns where the song was recorded.
+std::string runWithOwnSong(const OwnSongCase& c, const OwnSongFolder& folder, double seconds) {
+    const std::string raw = folder.path() + "/out.raw";
+    std::vector<std::string> environment = diskAudio(raw);
+    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+    static const VqlRun silent =
+        runTyped(makeTempDirectory(), {"SDL_AUDIODRIVER=dummy"}, {{0, "2\n3\n9\n"}});
+    const VqlRun run = runTyped(folder.path(), environment, {{0, "2\n3\n"}, {seconds, "9\n"}},
+                                VQL_BINARY, c.arguments);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, c.err);
+    // The dialogue is the same with or without its song.
+    EXPECT_EQ(run.out, silent.out);
+    return raw;
+}
+
+const OwnSongCase ownSongCases[] = {
+    {"OptionPlaysItsFile", {"--song", "mine.mp3"}, {}, 1.5},
+    {"OptionTakesAnyName",
+     {"--song=Gr\xc3\xbc\xc3\x9f"
+      "e mine.mp3"},
+     {},
+     1.5},
+    {"VariablePlaysItsFile", {}, {"VQL_SONG=mine.mp3"}, 1.5},
+    {"OptionWinsOverTheVariable", {"--song", "other.mp3"}, {"VQL_SONG=mine.mp3"}, 1.1},
+    {"LastOptionWins", {"--song", "mine.mp3", "--song", "other.mp3"}, {}, 1.1},
+    {"EmptyVariableLeavesTheSongFound", {}, {"VQL_SONG="}, 0.7},
+};
+
+class BackgroundSongOfYourOwn : public testing::TestWithParam<OwnSongCase> {};
+
+TEST_P(BackgroundSongOfYourOwn, PlaysTheFileNamed) {
+    const OwnSongFolder folder;
+    const std::string raw = runWithOwnSong(GetParam(), folder, 2.5);
+    ASSERT_TRUE(fs::exists(raw));
+    const auto heard = audibleStretches(raw);
+    ASSERT_EQ(heard.size(), 1u) << describe(heard);
+    EXPECT_NEAR(heard[0].end - heard[0].start, GetParam().heard, 0.3) << describe(heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Song, BackgroundSongOfYourOwn, testing::ValuesIn(ownSongCases),
+                         [](const testing::TestParamInfo<OwnSongCase>& info) {
+                             return info.param.name;
+                         });
+
+const OwnSongCase refusedSongCases[] = {
+    {"NoMusicWinsOverBoth", {"--no-music", "--song", "mine.mp3"}, {"VQL_SONG=mine.mp3"}, -1},
+    {"MissingFile",
+     {"--song", "gone.mp3"},
+     {},
+     -1,
+     cannotPlay("gone.mp3", "No such file or directory")},
+    {"MissingFileByTheVariable",
+     {},
+     {"VQL_SONG=gone.mp3"},
+     -1,
+     cannotPlay("gone.mp3", "No such file or directory")},
+    {"MissingFileWinsOverTheVariable",
+     {"--song", "gone.mp3"},
+     {"VQL_SONG=mine.mp3"},
+     -1,
+     cannotPlay("gone.mp3", "No such file or directory")},
+    {"EmptyName", {"--song="}, {}, -1, cannotPlay("", "No such file or directory")},
+    {"NotAnMp3", {"--song", "tune.wav"}, {}, -1, cannotPlay("tune.wav", "not an MP3 file")},
+    {"EmptyFile", {"--song", "empty.mp3"}, {}, -1, cannotPlay("empty.mp3", "not an MP3 file")},
+    {"Directory", {"--song", "."}, {}, -1, cannotPlay(".", "not a regular file")},
+    // Opening a FIFO would wait for a writer that never comes.
+    {"Fifo", {"--song", "fifo"}, {}, -1, cannotPlay("fifo", "not a regular file")},
+    {"Unreadable", {"--song", "locked.mp3"}, {}, -1, cannotPlay("locked.mp3", "Permission denied")},
+    {"ThroughADanglingLink",
+     {"--song", "link.mp3"},
+     {},
+     -1,
+     cannotPlay("link.mp3", "No such file or directory")},
+};
+
+class OwnSongRefused : public testing::TestWithParam<OwnSongCase> {};
+
+// Long enough for the audio library to have started, had there been a song.
+TEST_P(OwnSongRefused, SaysWhyInOneLineAndPlaysNothing) {
+    if (GetParam().err.find("Permission denied") != std::string::npos && geteuid() == 0) {
+        GTEST_SKIP() << "root reads a file of mode 000";
+    }
+    const OwnSongFolder folder;
+    EXPECT_FALSE(fs::exists(runWithOwnSong(GetParam(), folder, 0.4)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Song, OwnSongRefused, testing::ValuesIn(refusedSongCases),
+                         [](const testing::TestParamInfo<OwnSongCase>& info) {
+                             return info.param.name;
+                         });
+
 // A PulseAudio server that accepts connections and never answers: a Unix socket that
 // listens, in a scratch directory, for as long as this lives.
 class HungSoundServer {
