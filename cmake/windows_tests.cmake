@@ -80,7 +80,7 @@ if(CMAKE_CROSSCOMPILING)
   set_tests_properties(WineConsole.Text PROPERTIES
     ENVIRONMENT "${VQL_WINE_ENVIRONMENT};VQL_TEST_CONSOLE=1" ${VQL_TEST_FIXTURES})
   # The song as it is heard, recorded from a PulseAudio server of each test's own.
-  foreach(case first-menu restart exit interrupt closed-pipe empty-song damaged-song)
+  foreach(case first-menu restart exit interrupt closed-pipe empty-song damaged-song own-song)
     add_test(NAME WineSound.${case}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_sound.sh $<TARGET_FILE:vql>
         ${CMAKE_CURRENT_SOURCE_DIR}/assets/Song.mp3 ${case})

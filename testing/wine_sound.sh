@@ -10,6 +10,8 @@
 # CASE closed-pipe: a reader of vql's output that goes while SONG plays ends vql at once,
 #                  quietly, with status 1;
 # CASE empty-song, damaged-song: such a Song.mp3 leaves the dialogue as it is.
+# CASE own-song:   --song names a 1.5-second song, which is heard in place of the 3-second
+#                  Song.mp3.
 # In the other cases standard output is what the same input gives with --no-music, standard
 # error is empty and the status is 0. wine and its environment (WINEPREFIX, and DLL overrides that
 # leave winepulse.drv and winegstreamer on) come from the caller.
@@ -37,6 +39,9 @@ recorded_seconds() {
         awk '{ printf "%.2f", $1 / $2 }'
 }
 
+# The arguments start_vql gives vql.exe.
+vql_arguments=()
+
 # start_vql [OUTPUT_BYTES]: runs vql.exe in $run with its standard input fed by type_line;
 # sets vql_pid. Its output is read until OUTPUT_BYTES (default 1000000) have come, and then
 # the reader goes.
@@ -53,7 +58,7 @@ start_vql() {
     # itself, which Windows programs see as a file.
     (
         cd "$run" &&
-            exec timeout -s KILL 60 wine "$exe" < <(timeout 60 cat "$scratch/input") \
+            exec timeout -s KILL 60 wine "$exe" "${vql_arguments[@]}" < <(timeout 60 cat "$scratch/input") \
                 >&"$vql_out" 2>&"$vql_err" {vql_out}>&- {vql_err}>&-
     ) &
     vql_pid=$!
@@ -136,9 +141,10 @@ length() {
     awk -F- '{ print $2 - $1 }' <<<"$1"
 }
 
+# write_tone_song SECONDS [FILE]: a tone of SECONDS as FILE (default Song.mp3) in $run.
 write_tone_song() {
     timeout 30 sox -R -q -n -r 44100 -c 2 -b 16 "$scratch/tone.wav" synth "$1" sine 440 vol 0.5 &&
-        timeout 30 lame --quiet -b 128 "$scratch/tone.wav" "$run/Song.mp3"
+        timeout 30 lame --quiet -b 128 "$scratch/tone.wav" "$run/${2:-Song.mp3}"
 }
 
 # listen_from_start [OUTPUT_BYTES]: starts vql (see start_vql) and waits for the song; fails
@@ -153,6 +159,20 @@ listen_from_start() {
 }
 
 case $case in
+    own-song)
+        write_tone_song 3 || exit 1
+        write_tone_song 1.5 mine.mp3 || exit 1
+        vql_arguments=(--song mine.mp3)
+        listen_from_start
+        sleep 3.5
+        type_line 9
+        end_vql "own song"
+        read -r -a stretches <<<"$(audible_stretches "$PULSE_AUDIO_RECORDING")"
+        echo "heard ${stretches[*]}"
+        if ((${#stretches[@]} != 1)) || ! within 1.1 "$(length "${stretches[0]}")" 1.9; then
+            fail "own song: heard ${stretches[*]}, not the 1.5-second song once"
+        fi
+        ;;
     first-menu)
         write_tone_song 3 || exit 1
         listen_from_start

@@ -4,7 +4,9 @@
 # MODE lf:    every TESTDATA/NAME.in as it is must give exactly NAME.out, nothing on
 #             standard error and status 0, from a directory without a song;
 # MODE crlf:  the same with every line end typed as \r\n;
-# MODE songs: a few transcripts with a Song.mp3 that is empty, damaged or SONG itself;
+# MODE songs: a few transcripts with a Song.mp3 that is empty, damaged or SONG itself, or with
+#             SONG or a file that cannot be played named by --song or VQL_SONG (which is said
+#             in one line on standard error);
 # MODE errors: output that cannot be written gives one line on standard error and status 1;
 #             a pipe closed by its reader ends vql quietly with status 1;
 # MODE pipe:  standard input a pipe from outside wine that stays empty: the banner and the
@@ -13,7 +15,7 @@
 # MODE commands: every case of TESTDATA/commands.txt (the one-shot commands with a seed)
 #             gives exactly its recorded output; refused arguments get their complaint and
 #             status, in lines that end as standard output's do; two runs without a seed
-#             differ.
+#             differ; the key --print-seed or VQL_PRINT_SEED says replays an unseeded run.
 # MODE unicode: operands in several scripts come out as the same UTF-8 to a pipe, and
 #             wildcards as themselves; fullwidth digits and letters are refused as on Linux
 #             (in commands), standard input's bytes come out as they went in, and "/?" alone
@@ -98,6 +100,33 @@ case $mode in
                 count=$((count + 1))
             done
         done
+        # A song of your own, by the option or the variable (read in UTF-16, so any name
+        # goes), in place of Song.mp3; one that cannot be played is said in one line.
+        cp "$song" "$scratch/run/mine.mp3"
+        printf 'no song\n' >"$scratch/run/notes.mp3"
+        while IFS='|' read -r variable argument complaint; do
+            expected_for coin_flip
+            status=0
+            (cd "$scratch/run" && ulimit -f 65536 && exec env ${variable:+"$variable"} \
+                timeout -s KILL 60 wine "$exe" ${argument:+"$argument"} \
+                <"$testdata/coin_flip.in" >"$scratch/out" 2>"$scratch/err") || status=$?
+            if ! cmp -s "$scratch/out" "$scratch/expected" || ((status != 0)) ||
+                ! cmp -s "$scratch/err" <(printf '%s' "${complaint:+$complaint$'\n'}"); then
+                echo "FAIL a song of your own, $variable $argument: status $status, standard error:"
+                head -c 2000 "$scratch/err"
+                diff <(od -c "$scratch/expected") <(od -c "$scratch/out") | head -20
+                failures=$((failures + 1))
+            fi
+            count=$((count + 1))
+        done <<'CASES'
+|--song=mine.mp3|
+VQL_SONG=mine.mp3||
+VQL_SONG=mine.mp3|--song=Grüße 抽選.mp3|vql: cannot play the song 'Grüße 抽選.mp3': No such file or directory
+VQL_SONG=Grüße 抽選.mp3||vql: cannot play the song 'Grüße 抽選.mp3': No such file or directory
+|--song=notes.mp3|vql: cannot play the song 'notes.mp3': not an MP3 file
+|--song=.|vql: cannot play the song '.': not a regular file
+VQL_SONG=notes.mp3|--no-music|
+CASES
         ;;
     errors)
         status=0
@@ -196,6 +225,28 @@ case $mode in
             fi
         done <"$testdata/commands.txt"
         ((have)) && check_case
+        # An unseeded run says its key, asked by the option or the variable, and the key
+        # replays it.
+        for asked in --print-seed VQL_PRINT_SEED=1; do
+            args=(pick -n 5 -i 1-1000000)
+            if [[ $asked == --* ]]; then
+                (cd "$scratch/run" && exec timeout -s KILL 60 wine "$exe" "$asked" "${args[@]}" \
+                    </dev/null >"$scratch/out" 2>"$scratch/err")
+            else
+                (cd "$scratch/run" && exec env "$asked" timeout -s KILL 60 wine "$exe" "${args[@]}" \
+                    </dev/null >"$scratch/out" 2>"$scratch/err")
+            fi
+            said=$(cat "$scratch/err")
+            cp "$scratch/out" "$scratch/expected"
+            run_vql /dev/null --seed "${said#vql: seed }" "${args[@]}"
+            if [[ ! $said =~ ^'vql: seed key:'[0-9a-f]{64}$ ]] || ((status != 0)) ||
+                [[ -s $scratch/err ]] || ! cmp -s "$scratch/out" "$scratch/expected"; then
+                echo "FAIL $asked: said '$said'; the replay, status $status:"
+                diff "$scratch/expected" "$scratch/out" | head -10
+                failures=$((failures + 1))
+            fi
+            count=$((count + 1))
+        done
         # Refused: the words are the program's own, not mingw-w64's getopt's.
         # After a usage error, the pointer to the help of the command named (after "@").
         while IFS='|' read -r wanted_status complaint about arguments; do
