@@ -211,6 +211,34 @@ while IFS= read -r example; do
                     fail "$example for $command is not its help: $(head -c 300 "$scratch/out")"
             done
             ;;
+        'vql --seed "phrase:'*'" pick -n 3 -f tickets.txt')
+            # The phrase as cmd passes it on is the key of its SHA-256 digest.
+            phrase=${example#*'"phrase:'}
+            phrase=${phrase%%'"'*}
+            seq 1 40 | sed 's/^/ticket /' >"$folder/tickets.txt"
+            # From a batch file, as typed: wine would escape the quotes of a command line
+            # handed to cmd /c.
+            printf '@%s\r\n' "$example" >"$folder/raffle.bat"
+            in_cmd raffle.bat
+            cp "$scratch/out" "$scratch/drawn"
+            : >"$scratch/in"
+            vql --seed "key:$(printf '%s' "$phrase" | sha256sum | cut -c1-64)" pick -n 3 -f tickets.txt
+            if ran_cleanly "$example" && { [[ $(sort -u "$scratch/out" | wc -l) != 3 ]] ||
+                ! cmp -s "$scratch/out" "$scratch/drawn"; }; then
+                fail "$example printed $(cat "$scratch/drawn"), its key $(cat "$scratch/out")"
+            fi
+            rm "$folder/tickets.txt" "$folder/raffle.bat"
+            ;;
+        'vql --song '*)
+            # No such song here: one line says so, and the dialogue goes on.
+            in_cmd "$example"
+            tr -d '\r' <"$scratch/err" >"$scratch/err.lf"
+            if ((status != 0)) || [[ $(wc -l <"$scratch/err.lf") != 1 ]] ||
+                ! grep -qF "vql: cannot play the song '${example#vql --song }': " "$scratch/err.lf" ||
+                ! grep -q '^Please select$' "$scratch/out.lf"; then
+                fail "$example: status $status, standard error: $(head -c 300 "$scratch/err")"
+            fi
+            ;;
         *) fail "README.txt shows an example this test does not check: $example" ;;
     esac
 done <"$scratch/examples"
