@@ -476,6 +476,31 @@ INSTANTIATE_TEST_SUITE_P(Song, OwnSongRefused, testing::ValuesIn(refusedSongCase
                              return info.param.name;
                          });
 
+// An open that the system refuses, whoever runs the test (root reads a file of mode 000): with
+// no descriptor to spare, the song is said unplayable in the system's words, and the dialogue
+// still runs to its end.
+TEST(OwnSongRefusedOpen, IsSaidInTheSystemsWords) {
+    const OwnSongFolder folder;
+    const std::string line = cannotPlay("mine.mp3", "Too many open files");
+    int said = 0;
+    for (int descriptors = 4; descriptors <= 12; ++descriptors) {
+        const std::string out = folder.path() + "/out";
+        // The shell's own redirections first: it needs descriptors of its own for them.
+        const int status = runShellCommand(
+            "cd '" + folder.path() + "' && exec </dev/null 2>&1; ulimit -n " +
+                std::to_string(descriptors) + " && exec env -i SDL_AUDIODRIVER=dummy '" +
+                VQL_BINARY + "' --song mine.mp3",
+            out);
+        const std::string printed = readFile(out);
+        said += printed.find(line) != std::string::npos ? 1 : 0;
+        if (printed.find(line) != std::string::npos) {
+            EXPECT_EQ(status, 0) << descriptors;
+            EXPECT_NE(printed.find("Please select"), std::string::npos) << printed;
+        }
+    }
+    EXPECT_GE(said, 1);
+}
+
 // A PulseAudio server that accepts connections and never answers: a Unix socket that
 // listens, in a scratch directory, for as long as this lives.
 class HungSoundServer {
