@@ -10,8 +10,8 @@
 # CASE closed-pipe: a reader of vql's output that goes while SONG plays ends vql at once,
 #                  quietly, with status 1;
 # CASE empty-song, damaged-song: such a Song.mp3 leaves the dialogue as it is.
-# CASE own-song:   --song names a 1.5-second song, which is heard in place of the 3-second
-#                  Song.mp3.
+# CASE own-song:   --song names a 1.5-second song (its name in several scripts), which is
+#                  heard in place of the 3-second Song.mp3.
 # In the other cases standard output is what the same input gives with --no-music, standard
 # error is empty and the status is 0. wine and its environment (WINEPREFIX, and DLL overrides that
 # leave winepulse.drv and winegstreamer on) come from the caller.
@@ -161,8 +161,11 @@ listen_from_start() {
 case $case in
     own-song)
         write_tone_song 3 || exit 1
-        write_tone_song 1.5 mine.mp3 || exit 1
-        vql_arguments=(--song mine.mp3)
+        # A name beyond any one code page.
+        write_tone_song 1.5 'Grüße 抽選 🎲.mp3' || exit 1
+        vql_arguments=(--song 'Grüße 抽選 🎲.mp3')
+        # Wine reads the command line it is given in the locale's encoding.
+        export LC_ALL=C.UTF-8
         listen_from_start
         sleep 3.5
         type_line 9
