@@ -480,6 +480,10 @@ INSTANTIATE_TEST_SUITE_P(Song, OwnSongRefused, testing::ValuesIn(refusedSongCase
 // no descriptor to spare, the song is said unplayable in the system's words, and the dialogue
 // still runs to its end.
 TEST(OwnSongRefusedOpen, IsSaidInTheSystemsWords) {
+#ifdef VQL_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own, and without them "
+                    "reports the stream's construction as a fault";
+#endif
     const OwnSongFolder folder;
     const std::string line = cannotPlay("mine.mp3", "Too many open files");
     int said = 0;
