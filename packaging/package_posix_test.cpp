@@ -448,6 +448,82 @@ TEST(Manual, SeeAlsoNamesTheProgramsItComparesWithInOrder) {
     EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end()));
 }
 
+// The lines of text without the spaces they start with.
+std::vector<std::string> unindentedLinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(text)) {
+        lines.push_back(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+    }
+    return lines;
+}
+
+// mandoc's lint, down to its style remarks (lines over 80 bytes, paragraph macros that do
+// nothing), finds nothing in the page, as built and as installed; the page's sections that
+// man-pages(7) names come in its order, and the synopsis shows the forms of help.
+TEST(Manual, LintsCleanWithSectionsInManPagesOrder) {
+    const ScratchDirectory scratch;
+    const std::string page = VQL_TEST_BUILD_DIR "/doc/vql.1";
+    if (std::system("command -v mandoc >/dev/null") == 0) {
+        const std::string report = scratch.path() + "/lint";
+        EXPECT_EQ(runCommand("mandoc -T lint -W style '" + page + "'", report), 0)
+            << readFile(report);
+        EXPECT_EQ(readFile(report), "");
+    } else {
+        ADD_FAILURE() << "mandoc is not installed (./dev test installs it)";
+    }
+
+    const std::string source = readFile(page);
+    const std::vector<std::string> order = {
+        "NAME",        "SYNOPSIS",     "CONFIGURATION", "DESCRIPTION", "OPTIONS",
+        "EXIT STATUS", "RETURN VALUE", "ERRORS",        "ENVIRONMENT", "FILES",
+        "ATTRIBUTES",  "VERSIONS",     "STANDARDS",     "HISTORY",     "NOTES",
+        "CAVEATS",     "BUGS",         "EXAMPLES",      "AUTHORS",     "REPORTING BUGS",
+        "COPYRIGHT",   "SEE ALSO"};
+    std::vector<std::size_t> found;
+    std::vector<std::string> headings;
+    for (const std::string& line : linesOf(source)) {
+        if (line.starts_with(".SH ")) {
+            std::string heading = line.substr(4);
+            if (heading.size() >= 2 && heading.front() == '"' && heading.back() == '"') {
+                heading = heading.substr(1, heading.size() - 2);
+            }
+            headings.push_back(heading);
+            const auto at = std::find(order.begin(), order.end(), heading);
+            if (at != order.end()) {
+                found.push_back(static_cast<std::size_t>(at - order.begin()));
+            }
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end())) << ::testing::PrintToString(headings);
+    EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end())
+        << ::testing::PrintToString(headings);
+    // EXIT STATUS follows OPTIONS at once, and every section a user looks for is there.
+    const auto options = std::find(headings.begin(), headings.end(), "OPTIONS");
+    ASSERT_NE(options, headings.end()) << ::testing::PrintToString(headings);
+    ASSERT_NE(options + 1, headings.end());
+    EXPECT_EQ(*(options + 1), "EXIT STATUS") << ::testing::PrintToString(headings);
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES",
+                                "EXAMPLES", "REPORTING BUGS", "SEE ALSO"}) {
+        EXPECT_NE(std::find(headings.begin(), headings.end(), section), headings.end()) << section;
+    }
+
+    const std::string rendered = scratch.path() + "/vql.txt";
+    ASSERT_EQ(
+        runCommand("MANWIDTH=80 groff -man -Tascii -P-c -P-b -P-o -P-u '" + page + "'", rendered),
+        0);
+    const std::vector<std::string> lines = unindentedLinesOf(readFile(rendered));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "vql --help | --version | help [COMMAND]"),
+              lines.end())
+        << readFile(rendered);
+    // REPORTING BUGS names the address and the home page that --help ends with.
+    const std::string text = readFile(rendered);
+    const std::size_t reporting = text.find("\nREPORTING BUGS\n");
+    ASSERT_NE(reporting, std::string::npos);
+    const std::string bugs = text.substr(reporting, text.find("\nSEE ALSO\n") - reporting);
+    EXPECT_NE(bugs.find(VQL_TEST_CONTACT_ADDRESS), std::string::npos) << bugs;
+    EXPECT_NE(bugs.find(VQL_TEST_HOME_PAGE), std::string::npos) << bugs;
+}
+
 // The Windows README.txt, the manual of the zip, has a line for each command and option
 // --help lists (made from --help, as the build writes it).
 TEST(WindowsReadme, NamesEveryCommandAndOptionOfTheHelp) {
@@ -463,15 +539,6 @@ TEST(WindowsReadme, NamesEveryCommandAndOptionOfTheHelp) {
                     readme.find("  " + column + "\r\n") != std::string::npos)
             << "README.txt has no line for " << column;
     }
-}
-
-// The lines of text without the spaces they start with.
-std::vector<std::string> unindentedLinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (const std::string& line : linesOf(text)) {
-        lines.push_back(line.substr(std::min(line.find_first_not_of(' '), line.size())));
-    }
-    return lines;
 }
 
 // The menu in the manual and in the Windows README.txt is the menu vql prints: the lines

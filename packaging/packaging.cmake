@@ -101,6 +101,8 @@ else()
   install(CODE "
     set(VQL_PAGE_SOURCE [[${CMAKE_CURRENT_SOURCE_DIR}/doc/vql.1.in]])
     set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+    set(VQL_CONTACT_ADDRESS [[${VQL_CONTACT_ADDRESS}]])
+    set(VQL_HOME_PAGE [[${VQL_HOME_PAGE}]])
     set(VQL_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
     set(VQL_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
     include([[${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_manual_page.cmake]])")

@@ -408,7 +408,11 @@ std::string_view helpText() {
         "Exit status: 0 on success, 1 when output cannot be written, input cannot be\n"
         "read, memory runs out or there is nothing to pick from, 2 for an invalid\n"
         "option, command or argument.\n" +
-        std::string(fullDescription);
+        std::string(fullDescription) +
+        "\n"
+        "Report bugs to: " VQL_CONTACT_ADDRESS
+        "\n"
+        "vql home page: <" VQL_HOME_PAGE ">\n";
     return text;
 }
 

@@ -57,7 +57,8 @@ CommandLine readCommandLine(std::span<const char* const> arguments);
 // --version.
 std::vector<const CommandOption*> programOptions();
 
-// The usage text --help prints, ending with a line end.
+// The usage text --help prints, ending as GNU's do with where to report bugs (the package's
+// address) and the home page, and with a line end.
 std::string_view helpText();
 
 // What `vql help CMD` and `vql CMD --help` print: the command's usage, what it does and the
