@@ -370,6 +370,10 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
     return commandLine;
 }
 
+bool musicAllowed(const char* noMusic) {
+    return noMusic == nullptr || *noMusic == '\0';
+}
+
 std::vector<const CommandOption*> programOptions() {
     return {&seedOption, &noMusicOption, &helpOption, &versionOption};
 }

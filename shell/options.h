@@ -53,6 +53,10 @@ struct CommandLine {
 // "unknown command 'flip'" with the commands it may have meant. Writes nothing.
 CommandLine readCommandLine(std::span<const char* const> arguments);
 
+// Whether the dialogue's song may play, given the value of the variable VQL_NO_MUSIC (null when
+// it is unset): not when it is set and not empty, whatever its value, as NO_COLOR is read.
+bool musicAllowed(const char* noMusic);
+
 // The program's own options, which are not a command's: --seed, --no-music, --help and
 // --version.
 std::vector<const CommandOption*> programOptions();

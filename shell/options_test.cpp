@@ -307,6 +307,16 @@ TEST(ReadCommandLineTwice, EachScanStartsFromTheFirstArgument) {
     EXPECT_TRUE(readCommandLine(std::vector<const char*>{}).music);
 }
 
+// VQL_NO_MUSIC turns the song off when it is set to anything at all, "0" too, and leaves it
+// on when unset or empty, as NO_COLOR is read.
+TEST(MusicVariable, AnyValueButEmptyTurnsTheSongOff) {
+    EXPECT_TRUE(musicAllowed(nullptr));
+    EXPECT_TRUE(musicAllowed(""));
+    for (const char* value : {"1", "0", "no", " ", "yes"}) {
+        EXPECT_FALSE(musicAllowed(value)) << "'" << value << "'";
+    }
+}
+
 // GNU's lines: the name and version, the copyright, the licence, no warranty.
 TEST(CommandLineTexts, VersionIsGnusLines) {
     const std::string text = versionText();
