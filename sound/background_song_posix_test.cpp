@@ -274,8 +274,8 @@ TEST(BackgroundSong, TheNoMusicVariableKeepsTheAudioLibrariesUnloaded) {
     for (const Case& c : cases) {
         std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy", "LD_DEBUG=files"};
         environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-        const std::string label = ::testing::PrintToString(c.environment) +
-                                  ::testing::PrintToString(c.arguments);
+        const std::string label =
+            ::testing::PrintToString(c.environment) + ::testing::PrintToString(c.arguments);
         const VqlRun run =
             runTyped(directory, environment, {{0.5, "8\n9\n"}}, VQL_BINARY, c.arguments);
         EXPECT_EQ(run.exitCode, 0) << label;
