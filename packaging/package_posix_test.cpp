@@ -846,6 +846,14 @@ TEST(Manual, LintsCleanWithSectionsInManPagesOrder) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "vql --help | --version | help [COMMAND]"),
               lines.end())
         << readFile(rendered);
+    // ENVIRONMENT has an entry for each variable vql reads, the one that keeps the song off
+    // beside NO_COLOR.
+    const std::vector<std::vector<std::string>> variables = entryTags(source, "ENVIRONMENT");
+    for (const char* variable : {"NO_COLOR", "VQL_NO_MUSIC", "TERM"}) {
+        EXPECT_NE(std::find(variables.begin(), variables.end(), std::vector<std::string>{variable}),
+                  variables.end())
+            << variable;
+    }
     // REPORTING BUGS names the address and the home page that --help ends with.
     const std::string text = readFile(rendered);
     const std::size_t reporting = text.find("\nREPORTING BUGS\n");
