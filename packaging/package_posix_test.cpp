@@ -379,6 +379,12 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     ASSERT_EQ(runCommand("zcat '" + (root / "usr/share/man/man1/vql.1.gz").string() + "'", page),
               0);
     EXPECT_EQ(installedSongIn(readFile(page)), "/usr/share/vql/Song.mp3");
+    // The page as packaged lints as clean as the build tree's.
+    if (std::system("command -v mandoc >/dev/null") == 0) {
+        const std::string lint = scratch.path() + "/lint";
+        EXPECT_EQ(runCommand("mandoc -T lint -W style '" + page + "'", lint), 0) << readFile(lint);
+        EXPECT_EQ(readFile(lint), "");
+    }
 
     const fs::path start = fs::path(scratch.path()) / "start";
     fs::create_directory(start);
