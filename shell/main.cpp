@@ -74,11 +74,12 @@ void runCommand(Console& console, const CommandLine& commandLine) {
     commandLine.tool->oneShot(context, commandLine.arguments);
 }
 
-// The dialogue's song: none with --no-music; the file --song names, else the one VQL_SONG
-// names (when set and not empty), else the one found. A named file that cannot be the song
-// is said on standard error, in one line, and the dialogue goes on without music.
-std::filesystem::path dialogueSong(const CommandLine& commandLine) {
-    if (!commandLine.music) {
+// The dialogue's song: none without music (--no-music, VQL_NO_MUSIC); the file --song names,
+// else the one VQL_SONG names (when set and not empty), else the one found. A named file that
+// cannot be the song is said on standard error, in one line, and the dialogue goes on without
+// music.
+std::filesystem::path dialogueSong(const CommandLine& commandLine, bool music) {
+    if (!music) {
         return {};
     }
     std::string named = commandLine.song.value_or("");
@@ -110,11 +111,13 @@ int runProgram(int argc, char* argv[]) {
     Console console(standardInput(), standardOutput(), standardOutputColours());
     endProgramWhenMemoryRunsOut(&console);
 
-    // The song exists for the dialogue alone; a command never looks for it.
+    // The song exists for the dialogue alone; a command never looks for it. VQL_NO_MUSIC in
+    // the environment turns it off as --no-music does.
     std::optional<BackgroundSong> song;
     if (commandLine.action == CommandAction::RunDialogue) {
-        song.emplace(dialogueSong(commandLine), platformAudioBackEnd, songStartDelay);
-        if (commandLine.music) {
+        const bool music = commandLine.music && musicAllowed(std::getenv("VQL_NO_MUSIC"));
+        song.emplace(dialogueSong(commandLine, music), platformAudioBackEnd, songStartDelay);
+        if (music) {
             prepareAudioLibrary();
         }
         setBeforeDying([&song] { song->close(songClosingBound); });

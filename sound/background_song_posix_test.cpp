@@ -431,6 +431,11 @@ INSTANTIATE_TEST_SUITE_P(Song, BackgroundSongOfYourOwn, testing::ValuesIn(ownSon
 
 const OwnSongCase refusedSongCases[] = {
     {"NoMusicWinsOverBoth", {"--no-music", "--song", "mine.mp3"}, {"VQL_SONG=mine.mp3"}, -1},
+    // Nor is a song looked at when the variable turns the music off.
+    {"NoMusicVariableWinsOverBoth",
+     {"--song", "gone.mp3"},
+     {"VQL_NO_MUSIC=1", "VQL_SONG=mine.mp3"},
+     -1},
     {"MissingFile",
      {"--song", "gone.mp3"},
      {},
