@@ -742,7 +742,8 @@ TEST(CommandOptions, EachIsRefusedByEveryCommandThatDoesNotTakeIt) {
 // In --help's overview every option's help starts at one column, on the option's own line
 // or, for an option too wide to leave two spaces before that column, on the next; the help of
 // an option that one command alone takes starts with that command's name, and the help of one
-// that several take does not.
+// that several take does not; the words a row has of its own for an option follow, one line
+// "COMMAND: WORDS" each (pick's for --count).
 TEST(CommandOptions, TheOverviewNamesTheOneCommandThatTakesAnOption) {
     const std::vector<std::string> help = linesOf(std::string(helpText()));
     const auto first = std::find_if(help.begin(), help.end(), [](const std::string& each) {
@@ -781,6 +782,26 @@ TEST(CommandOptions, TheOverviewNamesTheOneCommandThatTakesAnOption) {
         const std::string firstLine(option.help.substr(0, option.help.find('\n')));
         EXPECT_EQ(helpLine.substr(column), (takers.size() == 1 ? takers[0] + ": " : "") + firstLine)
             << usage;
+        // Under it, the rest of its help, then each row's own words for it, in table order.
+        std::vector<std::string> under;
+        for (std::string_view rest = option.help; rest.find('\n') != std::string_view::npos;) {
+            rest.remove_prefix(rest.find('\n') + 1);
+            under.emplace_back(rest.substr(0, rest.find('\n')));
+        }
+        for (const Tool& tool : toolTable()) {
+            if (optionHelp(tool, option) != option.help) {
+                under.push_back(std::string(tool.command) + ": " +
+                                std::string(optionHelp(tool, option)));
+            }
+        }
+        auto next = help.begin() + (line - help.begin()) + (tooWide ? 2 : 1);
+        for (const std::string& expected : under) {
+            ASSERT_NE(next, help.end()) << usage;
+            EXPECT_EQ(*next++, std::string(column, ' ') + expected) << usage;
+        }
+        ASSERT_NE(next, help.end()) << usage;
+        EXPECT_NE(next->substr(0, column), std::string(column, ' '))
+            << "nothing more under " << usage;
     }
 }
 
