@@ -94,6 +94,10 @@ CommandError mustBeAtLeast(std::string_view name, std::int64_t least) {
     return CommandError(std::string(name) + " must be at least " + std::to_string(least));
 }
 
+CommandError mustBeAtMost(std::string_view name, std::int64_t most) {
+    return CommandError(std::string(name) + " must be at most " + std::to_string(most));
+}
+
 CommandError mustNotBeNegative(std::string_view name) {
     return CommandError(std::string(name) + " must not be negative");
 }
