@@ -538,7 +538,8 @@ def check(path, manual=MANUAL):
     words; returns the exit status."""
     page_failures = check_page(manual)
     cases = []
-    for line in open(path, encoding="utf-8").read().split("\n"):
+    # Each line ends with a line end, the file's last one too.
+    for line in open(path, encoding="utf-8").read().split("\n")[:-1]:
         if line.startswith("$ vql"):
             cases.append({"line": line, "arguments": line[5:].split(), "input": "", "output": []})
         elif line.startswith("# ") or not cases:
@@ -551,9 +552,6 @@ def check(path, manual=MANUAL):
     unknown = 0
     for case in cases:
         recorded = "".join(line + "\n" for line in case["output"])
-        # The file ends with a line end, which splitting leaves as an empty last line.
-        if case is cases[-1] and recorded.endswith("\n\n"):
-            recorded = recorded[:-1]
         try:
             expected = run(case["arguments"], case["input"])
         except Unknown as reason:
