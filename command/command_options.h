@@ -5,6 +5,8 @@
 // here, of the kind it is.
 
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 // What a command option's value is: none, a whole number from 0 to 2^64 - 1 (read by the one
@@ -69,20 +71,20 @@ constexpr const CommandOption* findCommandOption(std::string_view name) {
     return nullptr;
 }
 
-// No two options share a long name or a letter.
-constexpr bool catalogueWellFormed() {
-    for (std::size_t a = 0; a < commandOptionList.size(); ++a) {
-        for (std::size_t b = a + 1; b < commandOptionList.size(); ++b) {
-            if (commandOptionList[a].name == commandOptionList[b].name ||
-                (commandOptionList[a].letter != 0 &&
-                 commandOptionList[a].letter == commandOptionList[b].letter)) {
+// Whether no two of the options share a long name or a letter.
+constexpr bool namesAndLettersUnique(std::span<const CommandOption> options) {
+    for (std::size_t a = 0; a < options.size(); ++a) {
+        for (std::size_t b = a + 1; b < options.size(); ++b) {
+            if (options[a].name == options[b].name ||
+                (options[a].letter != 0 && options[a].letter == options[b].letter)) {
                 return false;
             }
         }
     }
     return true;
 }
-static_assert(catalogueWellFormed(), "each option's long name and letter are its own");
+static_assert(namesAndLettersUnique(commandOptionList),
+              "each option's long name and letter are its own");
 
 namespace option_names {
 // Not constexpr on purpose: reaching either stops the compilation, and the compiler's message

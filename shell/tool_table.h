@@ -106,4 +106,4 @@ std::string commandListText();
 // takes starts with "COMMAND: ", and the own words a row gives an option follow its help, a
 // line "COMMAND: WORDS" each.
 std::string optionLinesText(std::span<const CommandOption* const> options, std::size_t column,
-                            bool nameCommands = false, const Tool* tool = nullptr);
+                            bool nameCommands, const Tool* tool = nullptr);
