@@ -24,14 +24,14 @@ struct TakenOption {
     std::string_view help;
 };
 
-// The options a tool's command takes, at most eight: {"count", "repeat"}, or with the tool's
+// The options a tool's command takes, at most sixteen: {"count", "repeat"}, or with the tool's
 // own words for one, {{"count", "N different entries"}, "repeat"}.
 class TakenOptions {
   public:
     constexpr TakenOptions() = default;
     consteval TakenOptions(std::initializer_list<TakenOption> options) {  // NOLINT: implicit
         if (options.size() > list_.size()) {
-            moreThanEightOptions();
+            moreOptionsThanThereIsRoomFor();
         }
         std::copy(options.begin(), options.end(), list_.begin());
         size_ = options.size();
@@ -40,8 +40,8 @@ class TakenOptions {
     constexpr const TakenOption* end() const { return list_.data() + size_; }
 
   private:
-    static void moreThanEightOptions();  // not constexpr: reaching it stops the compilation
-    std::array<TakenOption, 8> list_{};
+    static void moreOptionsThanThereIsRoomFor();  // not constexpr: reaching it stops the build
+    std::array<TakenOption, 16> list_{};
     std::size_t size_ = 0;
 };
 
