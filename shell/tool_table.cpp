@@ -116,24 +116,8 @@ constexpr std::array tools = {
          .options = {"file", "zero-terminated", "output", "size"}},
 };
 
-// A row names each option once, and gives its own words only where they differ from the
-// catalogue's. (Every name a row gives is the catalogue's, or it does not compile.)
-constexpr bool optionsWellFormed() {
-    for (const Tool& tool : tools) {
-        for (const TakenOption* a = tool.options.begin(); a != tool.options.end(); ++a) {
-            if (a->help == findCommandOption(a->name)->help) {
-                return false;
-            }
-            for (const TakenOption* b = a + 1; b != tool.options.end(); ++b) {
-                if (a->name == b->name) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
-}
-static_assert(optionsWellFormed(), "rows name each option once, with words of their own");
+static_assert(std::all_of(tools.begin(), tools.end(), optionsWellFormed),
+              "rows name each option once, with words of their own");
 
 // The menu rows come first and fill choices 1 to 8, and every row has a way to run it.
 constexpr bool wellFormed() {

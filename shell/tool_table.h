@@ -58,6 +58,23 @@ struct Tool {
     TakenOptions options = {};  // the options it takes, by long name
 };
 
+// Whether the tool names each option once, and gives its own words for one only where they
+// differ from the catalogue's. (Every name a row gives is the catalogue's, or it does not
+// compile.)
+constexpr bool optionsWellFormed(const Tool& tool) {
+    for (const TakenOption* a = tool.options.begin(); a != tool.options.end(); ++a) {
+        if (a->help == findCommandOption(a->name)->help) {
+            return false;
+        }
+        for (const TakenOption* b = a + 1; b != tool.options.end(); ++b) {
+            if (a->name == b->name) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The menu's choice that leaves; the tools with a menu line are choices 1 to 8.
 constexpr std::int32_t exitMenuChoice = 9;
 

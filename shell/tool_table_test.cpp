@@ -787,6 +787,28 @@ TEST(CommandOptions, EachIsRefusedByEveryCommandThatDoesNotTakeIt) {
     }
 }
 
+// A row that names an option twice, or gives it the catalogue's own words as its own, is
+// refused when vql is built.
+TEST(ToolRows, NameEachOptionOnceWithWordsOfTheirOwn) {
+    const struct {
+        Tool row;
+        bool wellFormed;
+    } cases[] = {
+        {Tool{.options = {}}, true},
+        {Tool{.options = {"count", "repeat"}}, true},
+        {Tool{.options = {{"count", "N different entries"}, "repeat"}}, true},
+        {Tool{.options = {"count", "repeat", "count"}}, false},
+        {Tool{.options = {"repeat", {"count", "mine"}, "count"}}, false},
+        {Tool{.options = {{"count", "make N draws, one a line"}}}, false},
+    };
+    ASSERT_EQ(findCommandOption("count")->help, "make N draws, one a line");
+    for (const auto& c : cases) {
+        EXPECT_EQ(optionsWellFormed(c.row), c.wellFormed)
+            << (c.row.options.begin() == c.row.options.end() ? "no options"
+                                                             : c.row.options.begin()->name);
+    }
+}
+
 // In --help's overview every option's help starts at one column, on the option's own line
 // or, for an option too wide to leave two spaces before that column, on the next; the help of
 // an option that one command alone takes starts with that command's name, and the help of one
