@@ -802,6 +802,12 @@ TEST(ToolRows, NameEachOptionOnceWithWordsOfTheirOwn) {
         {Tool{.options = {{"count", "make N draws, one a line"}}}, false},
     };
     ASSERT_EQ(findCommandOption("count")->help, "make N draws, one a line");
+    // As many as a row has room for: sixteen.
+    constexpr TakenOptions full = {"count", "repeat", "file",  "output", "count", "repeat",
+                                   "file",  "output", "count", "repeat", "file",  "output",
+                                   "count", "repeat", "file",  "size"};
+    EXPECT_EQ(full.end() - full.begin(), 16);
+    EXPECT_EQ((full.end() - 1)->name, "size");
     for (const auto& c : cases) {
         EXPECT_EQ(optionsWellFormed(c.row), c.wellFormed)
             << (c.row.options.begin() == c.row.options.end() ? "no options"
