@@ -1,8 +1,8 @@
 # Run at install time (packaging.cmake includes it in an install(CODE)): writes the manual
 # page, gzipped, with the song's absolute path in the prefix being installed into, which may
 # differ from the configured one (cmake --install --prefix, or CPack installing for /usr).
-# Expects VQL_PAGE_SOURCE, PROJECT_VERSION, VQL_DATADIR and VQL_MANDIR (as GNUInstallDirs
-# gives them, relative to the prefix or absolute).
+# Expects VQL_PAGE_SOURCE, PROJECT_VERSION, VQL_CONTACT_ADDRESS, VQL_HOME_PAGE, VQL_DATADIR
+# and VQL_MANDIR (as GNUInstallDirs gives them, relative to the prefix or absolute).
 
 cmake_path(ABSOLUTE_PATH VQL_DATADIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
   OUTPUT_VARIABLE data_directory)

@@ -25,26 +25,6 @@ int runCommand(const std::string& command, const std::string& outPath) {
     return runShellCommand(command, outPath, std::chrono::seconds(90));
 }
 
-// The Debian package built from this build tree into dir, by cpack; empty when that failed
-// (with the reason added to the test's failures).
-fs::path buildDeb(const std::string& dir) {
-    const std::string log = dir + "/cpack.log";
-    const int status =
-        runCommand("timeout 300 '" VQL_TEST_CPACK "' -G DEB --config '" VQL_TEST_BUILD_DIR
-                   "/CPackConfig.cmake' -B '" +
-                       dir + "/out'",
-                   log);
-    EXPECT_EQ(status, 0) << readFile(log);
-    fs::path deb;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir + "/out", error)) {
-        if (entry.path().extension() == ".deb") {
-            deb = entry.path();
-        }
-    }
-    return deb;
-}
-
 // The lines of text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -55,6 +35,73 @@ std::vector<std::string> linesOf(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+// The two Debian packages: vql, the program, and vql-music, the song and its audio module.
+struct Debs {
+    fs::path vql;
+    fs::path music;
+    bool empty() const { return vql.empty() || music.empty(); }
+};
+
+// The Debian packages built from this build tree into dir, by cpack; empty when that failed
+// (with the reason added to the test's failures).
+Debs buildDebs(const std::string& dir) {
+    const std::string log = dir + "/cpack.log";
+    const int status =
+        runCommand("timeout 300 '" VQL_TEST_CPACK "' -G DEB --config '" VQL_TEST_BUILD_DIR
+                   "/CPackConfig.cmake' -B '" +
+                       dir + "/out'",
+                   log);
+    EXPECT_EQ(status, 0) << readFile(log);
+    Debs debs;
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir + "/out", error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".deb") {
+            continue;
+        }
+        ++count;
+        if (name.starts_with("vql_" VQL_TEST_VERSION "_")) {
+            debs.vql = entry.path();
+        } else if (name.starts_with("vql-music_" VQL_TEST_VERSION "_")) {
+            debs.music = entry.path();
+        }
+    }
+    EXPECT_EQ(count, 2) << "cpack made other packages than vql and vql-music";
+    return debs;
+}
+
+// The value of one field of a package's control file, without its line end.
+std::string controlField(const fs::path& deb, const std::string& field,
+                         const std::string& scratch) {
+    const std::string out = scratch + "/field";
+    EXPECT_EQ(runCommand("dpkg-deb -f '" + deb.string() + "' " + field, out), 0) << readFile(out);
+    std::string value = readFile(out);
+    while (!value.empty() && value.back() == '\n') {
+        value.pop_back();
+    }
+    return value;
+}
+
+// The files and links a package installs, relative to the root ("usr/bin/vql"), without its
+// folders.
+std::vector<std::string> packageFiles(const fs::path& deb, const std::string& scratch) {
+    const std::string out = scratch + "/contents";
+    EXPECT_EQ(runCommand("dpkg-deb --fsys-tarfile '" + deb.string() + "' | tar -t", out), 0)
+        << readFile(out);
+    std::vector<std::string> files;
+    for (std::string line : linesOf(readFile(out))) {
+        if (line.starts_with("./")) {
+            line = line.substr(2);
+        }
+        if (!line.empty() && !line.ends_with("/")) {
+            files.push_back(line);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 // The paths of the entries of FILES in the source of a manual page, in order, with troff's
@@ -97,36 +144,184 @@ std::string installedSongIn(const std::string& page) {
     return files.size() < 2 ? "" : files[1];
 }
 
-// The package is built from this build tree, unpacked as dpkg would install it, and the
-// unpacked vql started from an empty directory: it plays the song installed with it.
+// What --help lists: the commands' names, and the options column of each option's line
+// ("-n, --count=N").
+struct HelpLists {
+    std::vector<std::string> commands;
+    std::vector<std::string> optionColumns;
+};
+
+HelpLists helpLists() {
+    HelpLists lists;
+    bool inCommands = false;
+    for (const std::string& line : linesOf(std::string(helpText()))) {
+        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (line == "Commands:") {
+            inCommands = true;
+        } else if (trimmed.empty()) {
+            inCommands = false;
+        } else if (inCommands) {
+            lists.commands.push_back(trimmed.substr(0, trimmed.find(' ')));
+        } else if (line.starts_with(" ") && trimmed.starts_with("-")) {
+            lists.optionColumns.push_back(trimmed.substr(0, trimmed.find("  ")));
+        }
+    }
+    return lists;
+}
+
+// The words of a text, lower-cased, without the punctuation around them.
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_') {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// The names of the packages a Depends field names, without versions or architectures.
+std::vector<std::string> dependedOn(const std::string& depends) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < depends.size()) {
+        const std::size_t end = std::min(depends.find_first_of(",|", start), depends.size());
+        std::string item = depends.substr(start, end - start);
+        item = item.substr(std::min(item.find_first_not_of(' '), item.size()));
+        item = item.substr(0, item.find_first_of(" (:"));
+        if (!item.empty()) {
+            names.push_back(item);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+// Whether the text has the word, as a whole word in any case.
+bool hasWord(const std::string& text, const std::string& word) {
+    const std::vector<std::string> words = wordsOf(text);
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The two packages are built from this build tree: vql with the program and all that
+// documents it, depending on the C library alone and recommending vql-music; vql-music with
+// the song and the module, depending on the audio libraries and on this vql. No file is in
+// both.
+TEST(Package, TheProgramAndItsMusicComeInTwoPackages) {
+    const ScratchDirectory scratch;
+    const Debs debs = buildDebs(scratch.path());
+    ASSERT_FALSE(debs.empty());
+
+    EXPECT_EQ(controlField(debs.vql, "Package", scratch.path()), "vql");
+    EXPECT_EQ(controlField(debs.music, "Package", scratch.path()), "vql-music");
+    for (const fs::path& deb : {debs.vql, debs.music}) {
+        EXPECT_EQ(controlField(deb, "Version", scratch.path()), VQL_TEST_VERSION) << deb;
+        EXPECT_EQ(controlField(deb, "Section", scratch.path()), "utils") << deb;
+        EXPECT_EQ(controlField(deb, "Homepage", scratch.path()), VQL_TEST_HOME_PAGE) << deb;
+        EXPECT_EQ(controlField(deb, "Maintainer", scratch.path()),
+                  "VQL developers <" VQL_TEST_CONTACT_ADDRESS ">")
+            << deb;
+    }
+    // The runtime libraries each package's own files link, as dpkg-shlibdeps found them:
+    // the program links the C library alone (its C++ runtime is inside it, but in the
+    // sanitizer build, which links the sanitizers' runtime and the shared C++ one).
+    const std::string programNeeds = controlField(debs.vql, "Depends", scratch.path());
+    EXPECT_TRUE(programNeeds.starts_with("libc6 ")) << programNeeds;
+    for (const char* library : {"sdl", "asound", "mpg123", "-dev"}) {
+        EXPECT_EQ(programNeeds.find(library), std::string::npos) << library << ": " << programNeeds;
+    }
+#ifndef VQL_SANITIZED
+    EXPECT_EQ(dependedOn(programNeeds), std::vector<std::string>{"libc6"}) << programNeeds;
+#endif
+    EXPECT_EQ(controlField(debs.vql, "Recommends", scratch.path()), "vql-music");
+    const std::string musicNeeds = controlField(debs.music, "Depends", scratch.path());
+    for (const char* package :
+         {"vql (= " VQL_TEST_VERSION ")", "libsdl2-mixer-2.0-0 ", "libsdl2-2.0-0 ", "libc6 "}) {
+        EXPECT_NE(musicNeeds.find(package), std::string::npos) << package << ": " << musicNeeds;
+    }
+    EXPECT_EQ(musicNeeds.find("-dev"), std::string::npos) << musicNeeds;
+
+    // What each holds, file by file.
+    const std::vector<std::string> programFiles = packageFiles(debs.vql, scratch.path());
+    std::vector<std::string> expected = {"usr/bin/vql",
+                                         "usr/share/bash-completion/completions/vql",
+                                         "usr/share/doc/vql/README",
+                                         "usr/share/doc/vql/changelog.gz",
+                                         "usr/share/doc/vql/copyright",
+                                         "usr/share/fish/vendor_completions.d/vql.fish",
+                                         "usr/share/lintian/overrides/vql",
+                                         "usr/share/man/man1/vql.1.gz",
+                                         "usr/share/zsh/vendor-completions/_vql"};
+    EXPECT_EQ(programFiles, expected);
+    const std::vector<std::string> musicFiles = packageFiles(debs.music, scratch.path());
+    // The module sits in the library folder this tree was configured for (lib/vql, or the
+    // multiarch one).
+    expected = {"usr/share/doc/vql-music/changelog.gz", "usr/share/doc/vql-music/copyright",
+                "usr/share/vql/Song.mp3"};
+    ASSERT_EQ(musicFiles.size(), expected.size() + 1) << ::testing::PrintToString(musicFiles);
+    EXPECT_TRUE(musicFiles[0].starts_with("usr/lib/") &&
+                musicFiles[0].ends_with("/vql/vql-sdl-audio.so"))
+        << musicFiles[0];
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), musicFiles.begin() + 1))
+        << ::testing::PrintToString(musicFiles);
+
+    // What a user searching for dice or shuffling reads: the summary names both, and the
+    // description and the changelog name every command --help lists.
+    const std::string description = controlField(debs.vql, "Description", scratch.path());
+    const std::string summary = description.substr(0, description.find('\n'));
+    for (const char* word : {"dice", "shuffle", "pick", "teams"}) {
+        EXPECT_TRUE(hasWord(summary, word)) << word << ": " << summary;
+    }
+    EXPECT_FALSE(hasWord(summary, "menu")) << summary;
+    const fs::path root = fs::path(scratch.path()) / "root";
+    const std::string log = scratch.path() + "/log";
+    ASSERT_EQ(runCommand("dpkg-deb -x '" + debs.vql.string() + "' '" + root.string() + "'", log), 0)
+        << readFile(log);
+    const std::string changes = scratch.path() + "/changelog";
+    ASSERT_EQ(
+        runCommand("zcat '" + (root / "usr/share/doc/vql/changelog.gz").string() + "'", changes),
+        0);
+    const std::string changelog = readFile(changes);
+    for (const std::string& command : helpLists().commands) {
+        if (command != "help") {
+            EXPECT_TRUE(hasWord(description, command)) << command << " in:\n" << description;
+            EXPECT_TRUE(hasWord(changelog, command)) << command << " in:\n" << changelog;
+        }
+    }
+    for (const char* word : {"dice", "shuffle", "shuf"}) {
+        EXPECT_TRUE(hasWord(description, word)) << word;
+    }
+    // The music's own description says what it adds, and to what.
+    const std::string musicDescription = controlField(debs.music, "Description", scratch.path());
+    for (const char* word : {"vql", "song", "module", "sdl2_mixer"}) {
+        EXPECT_TRUE(hasWord(musicDescription, word)) << word << ": " << musicDescription;
+    }
+    // The copyright file names the same address and home page as the package and --help.
+    const std::string copyright = readFile((root / "usr/share/doc/vql/copyright").string());
+    EXPECT_NE(copyright.find("\nUpstream-Contact: VQL developers <" VQL_TEST_CONTACT_ADDRESS ">\n"),
+              std::string::npos)
+        << copyright;
+    EXPECT_NE(copyright.find("\nSource: " VQL_TEST_HOME_PAGE "\n"), std::string::npos) << copyright;
+}
+
+// Both packages are built from this build tree, unpacked as dpkg would install them, and
+// the unpacked vql started from an empty directory: it plays the song installed with it.
 TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     const ScratchDirectory scratch;
     const std::string log = scratch.path() + "/log";
-    const fs::path deb = buildDeb(scratch.path());
-    ASSERT_FALSE(deb.empty());
-
-    const std::string fields = scratch.path() + "/fields";
-    ASSERT_EQ(
-        runCommand("dpkg-deb -f '" + deb.string() + "' Package Version Section Depends", fields),
-        0);
-    const std::string control = readFile(fields);
-    EXPECT_NE(control.find("Package: vql\n"), std::string::npos) << control;
-    EXPECT_NE(control.find("Version: " VQL_TEST_VERSION "\n"), std::string::npos) << control;
-    EXPECT_NE(control.find("Section: utils\n"), std::string::npos) << control;
-    // The runtime libraries the binary links, as dpkg-shlibdeps found them.
-    EXPECT_NE(control.find("libsdl2-mixer-2.0-0"), std::string::npos) << control;
-    EXPECT_EQ(control.find("-dev"), std::string::npos) << control;
+    const Debs debs = buildDebs(scratch.path());
+    ASSERT_FALSE(debs.empty());
 
     const fs::path root = fs::path(scratch.path()) / "root";
-    ASSERT_EQ(runCommand("dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'", log), 0)
-        << readFile(log);
-    for (const char* file :
-         {"usr/bin/vql", "usr/share/vql/Song.mp3", "usr/share/man/man1/vql.1.gz",
-          "usr/share/doc/vql/README", "usr/share/doc/vql/copyright",
-          "usr/share/doc/vql/changelog.gz", "usr/share/bash-completion/completions/vql",
-          "usr/share/zsh/vendor-completions/_vql", "usr/share/fish/vendor_completions.d/vql.fish",
-          "usr/share/lintian/overrides/vql"}) {
-        EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
+    for (const fs::path& deb : {debs.vql, debs.music}) {
+        ASSERT_EQ(runCommand("dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'", log), 0)
+            << readFile(log);
     }
     // The completions are the ones vql makes.
     for (const auto& [shell, file] :
@@ -184,6 +379,12 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     ASSERT_EQ(runCommand("zcat '" + (root / "usr/share/man/man1/vql.1.gz").string() + "'", page),
               0);
     EXPECT_EQ(installedSongIn(readFile(page)), "/usr/share/vql/Song.mp3");
+    // The page as packaged lints as clean as the build tree's.
+    if (std::system("command -v mandoc >/dev/null") == 0) {
+        const std::string lint = scratch.path() + "/lint";
+        EXPECT_EQ(runCommand("mandoc -T lint -W style '" + page + "'", lint), 0) << readFile(lint);
+        EXPECT_EQ(readFile(lint), "");
+    }
 
     const fs::path start = fs::path(scratch.path()) / "start";
     fs::create_directory(start);
@@ -203,6 +404,165 @@ TEST(Package, UnpackedVqlPlaysItsOwnSongFromAnEmptyDirectory) {
     EXPECT_GT(seconds, 1.0) << describe(heard);
 }
 
+// A root of dpkg's own in a scratch folder: its database knows of the packages on this
+// machine that vql and vql-music depend on, as they are installed here, and of nothing else,
+// so dpkg installs into it, checks the dependencies and removes as on a user's machine.
+class DpkgRoot {
+  public:
+    DpkgRoot(const std::string& scratch, const Debs& debs)
+        : root_(fs::path(scratch) / "root"), scratch_(scratch) {
+        const fs::path admin = root_ / "var/lib/dpkg";
+        fs::create_directories(admin / "info");
+        fs::create_directories(admin / "updates");
+        writeFile((admin / "available").string(), "");
+        std::string names;
+        for (const fs::path& deb : {debs.vql, debs.music}) {
+            for (const std::string& name : dependedOn(controlField(deb, "Depends", scratch))) {
+                if (name != "vql") {
+                    names += " '" + name + "'";
+                }
+            }
+        }
+        const std::string log = scratch + "/dpkg-query";
+        EXPECT_EQ(
+            runCommand("dpkg-query -W -f='Package: ${Package}\\nStatus: ${Status}\\n"
+                       "Maintainer: ${Maintainer}\\nDescription: ${binary:Summary}\\n"
+                       "Version: ${Version}\\nArchitecture: ${Architecture}\\n"
+                       "Multi-Arch: ${Multi-Arch}\\n\\n'" +
+                           names + " | sed '/^[A-Za-z-]*: *$/d' >'" + (admin / "status").string() +
+                           "' && for package in $(dpkg-query -W -f='${binary:Package}\\n'" + names +
+                           "); do : >'" + (admin / "info").string() + "'/\"$package\".list; done",
+                       log),
+            0)
+            << readFile(log);
+        // The package of a build tree for /usr/local has its module in lib/vql, for which
+        // cpack adds a call of ldconfig; dpkg would run it in a chroot of the root, which has
+        // no shell. It runs outside, and this ldconfig stands in for the machine's.
+        fs::create_directories(fs::path(scratch) / "bin");
+        writeFile(scratch + "/bin/ldconfig", "#!/bin/sh\nexit 0\n");
+        fs::permissions(scratch + "/bin/ldconfig", fs::perms::owner_all);
+    }
+
+    // Runs dpkg on this root with those arguments; returns its status, and its output in
+    // output.
+    int dpkg(const std::string& arguments, std::string& output) const {
+        const std::string log = scratch_ + "/dpkg.log";
+        const int status = runCommand(
+            "PATH='" + scratch_ + "/bin':\"$PATH\" dpkg --root='" + root_.string() +
+                "' --force-script-chrootless --log=/dev/null " + arguments + " </dev/null",
+            log);
+        output = readFile(log);
+        return status;
+    }
+
+    // What is in the root but dpkg's own database.
+    std::vector<std::string> contents() const {
+        std::vector<std::string> paths;
+        for (auto entry = fs::recursive_directory_iterator(root_);
+             entry != fs::recursive_directory_iterator(); ++entry) {
+            const fs::path relative = entry->path().lexically_relative(root_);
+            if (relative == "var") {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            paths.push_back(relative.string());
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    const fs::path& root() const { return root_; }
+
+  private:
+    fs::path root_;
+    std::string scratch_;
+};
+
+// What the installed vql does in a dialogue of a second from an empty directory, with the
+// sound recorded: whether anything was heard, and whether it ran cleanly.
+struct DialogueHeard {
+    bool cleanly;
+    double seconds;
+};
+
+DialogueHeard installedDialogue(const DpkgRoot& root, const std::string& scratch) {
+    const fs::path start = fs::path(scratch) / "start";
+    fs::remove_all(start);
+    fs::create_directory(start);
+    const std::string raw = scratch + "/heard.raw";
+    fs::remove(raw);
+    const VqlRun run =
+        runTyped(start.string(), {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw},
+                 {{2.0, "9\n"}}, (root.root() / "usr/bin/vql").string());
+    double seconds = 0;
+    if (fs::exists(raw)) {
+        for (const AudibleStretch& stretch : audibleStretches(raw)) {
+            seconds += stretch.end - stretch.start;
+        }
+    }
+    return {run.exitCode == 0 && run.err.empty() && run.out.find("9) Exit") != std::string::npos,
+            seconds};
+}
+
+// dpkg installs vql alone, and every command and the dialogue work, without a sound; with
+// vql-music too the dialogue plays the song; without it again vql is as it was alone; and
+// once both are purged nothing of theirs is left. vql-music needs vql: dpkg installs it
+// with no vql only as a broken package, and will not remove vql from under it.
+TEST(Package, InstallAloneAndTogetherAndRemoveCleanly) {
+    if (std::system("command -v dpkg >/dev/null && command -v dpkg-query >/dev/null") != 0) {
+        GTEST_SKIP() << "dpkg is not installed";
+    }
+    const ScratchDirectory scratch;
+    const Debs debs = buildDebs(scratch.path());
+    ASSERT_FALSE(debs.empty());
+    const DpkgRoot root(scratch.path(), debs);
+    std::string said;
+
+    // vql-music first: its dependency on vql is not met, so it is left unconfigured.
+    EXPECT_NE(root.dpkg("-i '" + debs.music.string() + "'", said), 0) << said;
+    EXPECT_NE(said.find("vql-music depends on vql"), std::string::npos) << said;
+    ASSERT_EQ(root.dpkg("--purge vql-music", said), 0) << said;
+    EXPECT_EQ(root.contents(), std::vector<std::string>{});
+
+    ASSERT_EQ(root.dpkg("-i '" + debs.vql.string() + "'", said), 0) << said;
+    const std::string installed = (root.root() / "usr/bin/vql").string();
+    const std::string coins = scratch.path() + "/coins";
+    ASSERT_EQ(runCommand("'" + installed + "' --seed 1 coin 4", coins), 0) << readFile(coins);
+    const std::string expected = scratch.path() + "/expected";
+    ASSERT_EQ(runCommand("'" VQL_BINARY "' --seed 1 coin 4", expected), 0);
+    EXPECT_EQ(readFile(coins), readFile(expected));
+    const DialogueHeard alone = installedDialogue(root, scratch.path());
+    EXPECT_TRUE(alone.cleanly);
+    EXPECT_EQ(alone.seconds, 0.0);
+
+    ASSERT_EQ(root.dpkg("-i '" + debs.music.string() + "'", said), 0) << said;
+    const DialogueHeard together = installedDialogue(root, scratch.path());
+    EXPECT_TRUE(together.cleanly);
+    // A busy machine may start the recording late: only a part of the two seconds is asked.
+    EXPECT_GT(together.seconds, 0.5);
+
+    EXPECT_NE(root.dpkg("--remove vql", said), 0) << said;
+    EXPECT_NE(said.find("vql-music depends on vql"), std::string::npos) << said;
+
+    ASSERT_EQ(root.dpkg("--remove vql-music", said), 0) << said;
+    const DialogueHeard removed = installedDialogue(root, scratch.path());
+    EXPECT_TRUE(removed.cleanly);
+    EXPECT_EQ(removed.seconds, 0.0);
+    for (const char* gone : {"usr/share/vql", "usr/share/doc/vql-music"}) {
+        EXPECT_FALSE(fs::exists(root.root() / gone)) << gone;
+    }
+    EXPECT_TRUE(fs::is_regular_file(root.root() / "usr/share/doc/vql/copyright"));
+
+    ASSERT_EQ(root.dpkg("--purge vql vql-music", said), 0) << said;
+    EXPECT_EQ(root.contents(), std::vector<std::string>{});
+    for (const char* package : {"vql", "vql-music"}) {
+        const std::string query = scratch.path() + "/query";
+        EXPECT_NE(
+            runCommand("dpkg-query --root='" + root.root().string() + "' -s " + package, query), 0)
+            << readFile(query);
+    }
+}
+
 // lintian checks a package against Debian policy; nothing it reports is allowed, down to its
 // informational and pedantic remarks. Only a hardened build makes the package users get: the
 // sanitizer build lacks the protections lintian looks for, and its runtime's own texts are
@@ -215,8 +575,8 @@ TEST(Package, LintianReportsNothingDownToPedantic) {
         GTEST_SKIP() << "lintian is not installed (./dev test installs it)";
     }
     const ScratchDirectory scratch;
-    const fs::path deb = buildDeb(scratch.path());
-    ASSERT_FALSE(deb.empty());
+    const Debs debs = buildDebs(scratch.path());
+    ASSERT_FALSE(debs.empty());
     const std::string report = scratch.path() + "/lintian";
     // This build tree's prefix is /usr/local, so its module sits in lib/vql rather than in
     // the multiarch folder of a package built for /usr (./dev package, which runs lintian
@@ -224,7 +584,7 @@ TEST(Package, LintianReportsNothingDownToPedantic) {
     const int status = runCommand(
         "timeout 300 lintian --display-info --pedantic --fail-on error,warning,info,pedantic "
         "--suppress-tags maintscript-calls-ldconfig '" +
-            deb.string() + "'",
+            debs.vql.string() + "' '" + debs.music.string() + "'",
         report);
     EXPECT_EQ(status, 0) << readFile(report);
 }
@@ -252,11 +612,13 @@ TEST(Package, HardeningCheckFindsEveryProtection) {
     }
     const ScratchDirectory scratch;
     const std::string log = scratch.path() + "/log";
-    const fs::path deb = buildDeb(scratch.path());
-    ASSERT_FALSE(deb.empty());
+    const Debs debs = buildDebs(scratch.path());
+    ASSERT_FALSE(debs.empty());
     const fs::path root = fs::path(scratch.path()) / "root";
-    ASSERT_EQ(runCommand("dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'", log), 0)
-        << readFile(log);
+    for (const fs::path& deb : {debs.vql, debs.music}) {
+        ASSERT_EQ(runCommand("dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'", log), 0)
+            << readFile(log);
+    }
     fs::path module;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.path().filename() == "vql-sdl-audio.so") {
@@ -364,31 +726,6 @@ std::vector<std::vector<std::string>> entryTags(const std::string& source,
 }
 
 // groff reports every problem it meets in the page when asked with -ww.
-// What --help lists: the commands' names, and the options column of each option's line
-// ("-n, --count=N").
-struct HelpLists {
-    std::vector<std::string> commands;
-    std::vector<std::string> optionColumns;
-};
-
-HelpLists helpLists() {
-    HelpLists lists;
-    bool inCommands = false;
-    for (const std::string& line : linesOf(std::string(helpText()))) {
-        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-        if (line == "Commands:") {
-            inCommands = true;
-        } else if (trimmed.empty()) {
-            inCommands = false;
-        } else if (inCommands) {
-            lists.commands.push_back(trimmed.substr(0, trimmed.find(' ')));
-        } else if (line.starts_with(" ") && trimmed.starts_with("-")) {
-            lists.optionColumns.push_back(trimmed.substr(0, trimmed.find("  ")));
-        }
-    }
-    return lists;
-}
-
 TEST(Manual, RendersWithoutAWarningAndNamesEveryOptionAndCommand) {
     const ScratchDirectory scratch;
     const std::string page = VQL_TEST_BUILD_DIR "/doc/vql.1";
@@ -448,6 +785,90 @@ TEST(Manual, SeeAlsoNamesTheProgramsItComparesWithInOrder) {
     EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end()));
 }
 
+// The lines of text without the spaces they start with.
+std::vector<std::string> unindentedLinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(text)) {
+        lines.push_back(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+    }
+    return lines;
+}
+
+// mandoc's lint, down to its style remarks (lines over 80 bytes, paragraph macros that do
+// nothing), finds nothing in the page, as built and as installed; the page's sections that
+// man-pages(7) names come in its order, and the synopsis shows the forms of help.
+TEST(Manual, LintsCleanWithSectionsInManPagesOrder) {
+    const ScratchDirectory scratch;
+    const std::string page = VQL_TEST_BUILD_DIR "/doc/vql.1";
+    if (std::system("command -v mandoc >/dev/null") == 0) {
+        const std::string report = scratch.path() + "/lint";
+        EXPECT_EQ(runCommand("mandoc -T lint -W style '" + page + "'", report), 0)
+            << readFile(report);
+        EXPECT_EQ(readFile(report), "");
+    } else {
+        ADD_FAILURE() << "mandoc is not installed (./dev test installs it)";
+    }
+
+    const std::string source = readFile(page);
+    const std::vector<std::string> order = {
+        "NAME",        "SYNOPSIS",     "CONFIGURATION", "DESCRIPTION", "OPTIONS",
+        "EXIT STATUS", "RETURN VALUE", "ERRORS",        "ENVIRONMENT", "FILES",
+        "ATTRIBUTES",  "VERSIONS",     "STANDARDS",     "HISTORY",     "NOTES",
+        "CAVEATS",     "BUGS",         "EXAMPLES",      "AUTHORS",     "REPORTING BUGS",
+        "COPYRIGHT",   "SEE ALSO"};
+    std::vector<std::size_t> found;
+    std::vector<std::string> headings;
+    for (const std::string& line : linesOf(source)) {
+        if (line.starts_with(".SH ")) {
+            std::string heading = line.substr(4);
+            if (heading.size() >= 2 && heading.front() == '"' && heading.back() == '"') {
+                heading = heading.substr(1, heading.size() - 2);
+            }
+            headings.push_back(heading);
+            const auto at = std::find(order.begin(), order.end(), heading);
+            if (at != order.end()) {
+                found.push_back(static_cast<std::size_t>(at - order.begin()));
+            }
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end())) << ::testing::PrintToString(headings);
+    EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end())
+        << ::testing::PrintToString(headings);
+    // EXIT STATUS follows OPTIONS at once, and every section a user looks for is there.
+    const auto options = std::find(headings.begin(), headings.end(), "OPTIONS");
+    ASSERT_NE(options, headings.end()) << ::testing::PrintToString(headings);
+    ASSERT_NE(options + 1, headings.end());
+    EXPECT_EQ(*(options + 1), "EXIT STATUS") << ::testing::PrintToString(headings);
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES",
+                                "EXAMPLES", "REPORTING BUGS", "SEE ALSO"}) {
+        EXPECT_NE(std::find(headings.begin(), headings.end(), section), headings.end()) << section;
+    }
+
+    const std::string rendered = scratch.path() + "/vql.txt";
+    ASSERT_EQ(
+        runCommand("MANWIDTH=80 groff -man -Tascii -P-c -P-b -P-o -P-u '" + page + "'", rendered),
+        0);
+    const std::vector<std::string> lines = unindentedLinesOf(readFile(rendered));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "vql --help | --version | help [COMMAND]"),
+              lines.end())
+        << readFile(rendered);
+    // ENVIRONMENT has an entry for each variable vql reads, the one that keeps the song off
+    // beside NO_COLOR.
+    const std::vector<std::vector<std::string>> variables = entryTags(source, "ENVIRONMENT");
+    for (const char* variable : {"NO_COLOR", "VQL_NO_MUSIC", "TERM"}) {
+        EXPECT_NE(std::find(variables.begin(), variables.end(), std::vector<std::string>{variable}),
+                  variables.end())
+            << variable;
+    }
+    // REPORTING BUGS names the address and the home page that --help ends with.
+    const std::string text = readFile(rendered);
+    const std::size_t reporting = text.find("\nREPORTING BUGS\n");
+    ASSERT_NE(reporting, std::string::npos);
+    const std::string bugs = text.substr(reporting, text.find("\nSEE ALSO\n") - reporting);
+    EXPECT_NE(bugs.find(VQL_TEST_CONTACT_ADDRESS), std::string::npos) << bugs;
+    EXPECT_NE(bugs.find(VQL_TEST_HOME_PAGE), std::string::npos) << bugs;
+}
+
 // The Windows README.txt, the manual of the zip, has a line for each command and option
 // --help lists (made from --help, as the build writes it).
 TEST(WindowsReadme, NamesEveryCommandAndOptionOfTheHelp) {
@@ -463,15 +884,6 @@ TEST(WindowsReadme, NamesEveryCommandAndOptionOfTheHelp) {
                     readme.find("  " + column + "\r\n") != std::string::npos)
             << "README.txt has no line for " << column;
     }
-}
-
-// The lines of text without the spaces they start with.
-std::vector<std::string> unindentedLinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (const std::string& line : linesOf(text)) {
-        lines.push_back(line.substr(std::min(line.find_first_not_of(' '), line.size())));
-    }
-    return lines;
 }
 
 // The menu in the manual and in the Windows README.txt is the menu vql prints: the lines

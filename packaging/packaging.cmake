@@ -1,6 +1,9 @@
 # Installation and packages. Expects the vql target and GNUInstallDirs to be in place.
 # On Windows: one folder with vql.exe, its song, README.txt and LICENSE.txt, zipped as
-# vql-VERSION-windows-x86_64.zip. Elsewhere: the GNU directories and the Debian package.
+# vql-VERSION-windows-x86_64.zip. Elsewhere: the GNU directories and two Debian packages, vql
+# (the install component vql: the program, its manual, completions and documents) and
+# vql-music (the component music: the song and the audio module that plays it), so that vql
+# alone needs the C library only.
 
 set(CPACK_PACKAGE_NAME vql)
 # Folders the installation makes get these permissions whatever the builder's umask, so that
@@ -52,14 +55,15 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME vql-${PROJECT_VERSION}-windows-x86_64)
   include(CPack)
 else()
-  install(TARGETS vql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql)
+  install(TARGETS vql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT vql)
+  install(FILES assets/Song.mp3 DESTINATION ${CMAKE_INSTALL_DATADIR}/vql COMPONENT music)
   # A README for the users of the installed program (the sources' README.md is for those
   # who build it), and lintian's overrides of its own tags.
   configure_file(packaging/README.in doc/README @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/README DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT vql)
   install(FILES packaging/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vql)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vql COMPONENT vql)
   # The completions, which vql itself makes from its table of commands and options, installed
   # where each shell looks for a command's completion when it is first completed.
   set(VQL_COMPLETIONS
@@ -77,7 +81,8 @@ else()
       DEPENDS vql ${CMAKE_CURRENT_SOURCE_DIR}/packaging/write_completion.cmake
       VERBATIM)
     list(APPEND VQL_COMPLETION_FILES ${file})
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${file} DESTINATION ${destination} RENAME ${name})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${file} DESTINATION ${destination} RENAME ${name}
+      COMPONENT vql)
   endwhile()
   add_custom_target(vql_completions ALL DEPENDS ${VQL_COMPLETION_FILES})
   set(VQL_COMPLETIONS_TARGET vql_completions)
@@ -87,7 +92,7 @@ else()
   # time for the prefix installed into (packaging/install_manual_page.cmake). Then the
   # machine-readable copyright and the changelog, compressed as Debian packages carry it.
   # The manual page's folder is made as the others are; the page is written into it below.
-  install(DIRECTORY DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(DIRECTORY DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT vql)
   set(VQL_INSTALLED_SONG ${CMAKE_INSTALL_FULL_DATADIR}/vql/Song.mp3)
   set(VQL_INSTALLED_COMPLETION ${CMAKE_INSTALL_FULL_DATADIR}/bash-completion/completions/vql)
   set(VQL_INSTALLED_ZSH_COMPLETION ${CMAKE_INSTALL_FULL_DATADIR}/zsh/vendor-completions/_vql)
@@ -101,9 +106,12 @@ else()
   install(CODE "
     set(VQL_PAGE_SOURCE [[${CMAKE_CURRENT_SOURCE_DIR}/doc/vql.1.in]])
     set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+    set(VQL_CONTACT_ADDRESS [[${VQL_CONTACT_ADDRESS}]])
+    set(VQL_HOME_PAGE [[${VQL_HOME_PAGE}]])
     set(VQL_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
     set(VQL_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
-    include([[${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_manual_page.cmake]])")
+    include([[${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_manual_page.cmake]])"
+    COMPONENT vql)
   configure_file(packaging/copyright.in doc/copyright @ONLY)
   configure_file(packaging/changelog.in doc/changelog @ONLY)
   add_custom_command(
@@ -113,34 +121,79 @@ else()
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     VERBATIM)
   add_custom_target(vql_docs ALL DEPENDS doc/changelog.gz)
+  # Each package carries them in its own folder, as Debian policy asks.
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vql)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vql-music COMPONENT music)
 
   # A stripped installation (CPack's) leaves out the .comment sections too, the compilers'
-  # names and versions, as Debian's own strip does.
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      foreach(file [[${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vql>]]
-          [[${CMAKE_INSTALL_LIBDIR}/vql/$<TARGET_FILE_NAME:vql-sdl-audio>]])
+  # names and versions, as Debian's own strip does: the program's with its component, the
+  # module's with the music.
+  foreach(component_file IN ITEMS
+      "vql;${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vql>"
+      "music;${CMAKE_INSTALL_LIBDIR}/vql/$<TARGET_FILE_NAME:vql-sdl-audio>")
+    list(GET component_file 0 component)
+    list(GET component_file 1 file)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        set(file [[${file}]])
         cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
         execute_process(COMMAND [[${CMAKE_OBJCOPY}]] --remove-section=.comment
           \"\$ENV{DESTDIR}\${file}\" RESULT_VARIABLE status)
         if(NOT status EQUAL 0)
           message(FATAL_ERROR \"objcopy could not remove .comment from \${file}\")
         endif()
-      endforeach()
-    endif()")
+      endif()"
+      COMPONENT ${component})
+  endforeach()
 
   set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL vql music)
   set(CPACK_PACKAGE_CONTACT "VQL developers <${VQL_CONTACT_ADDRESS}>")
-  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random choices from a numbered menu, with music")
-  set(CPACK_PACKAGE_DESCRIPTION [[
-vql makes random choices at the terminal: a table of random numbers, coin
-flips, one number between two limits, a direction, an eight-ball answer, one
-word of a list or one of the fifty US states, in colour, while a song plays.]])
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VQL_HOME_PAGE}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Each package depends on the libraries its own files link, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # Descriptions for those who search for what vql does (apt search dice, shuffle, teams),
+  # each with its summary on the first line.
+  set(CPACK_DEBIAN_VQL_PACKAGE_NAME vql)
+  set(CPACK_DEBIAN_VQL_DESCRIPTION [[
+roll dice, pick or shuffle lines, make teams and other random choices
+vql makes random choices at the terminal and for shell scripts; each
+command prints just its result:
+  - roll: dice in the usual notation, such as 3d6+2, 4d6kh3 (keep the
+    best three), d6! (exploding), 2d6r1 (rerolls) or 10d10>=8
+    (successes), with each die shown, or the exact odds of every total;
+  - pick: one line, or N different ones in random order, of files or
+    standard input, as shuf shuffles them; whole numbers of a range, as
+    a lottery draws them; or entries by their weights;
+  - teams: a list split at random into N teams, or into teams of at most
+    S entries;
+  - coin, number, table, direction, 8ball and state: coin flips with a
+    tally, numbers, a direction, an eight-ball answer, a US state.
+A seed makes every draw repeatable. Without a command, vql is a numbered
+menu of the same tools, in colour.
+.
+vql itself needs the C library alone. The song its menu plays comes in the
+package vql-music.]])
+  # The music is worth having, so apt installs it unless told not to; it is of no use
+  # without the vql of the same version, whose module it must fit.
+  set(CPACK_DEBIAN_VQL_PACKAGE_RECOMMENDS vql-music)
+  set(CPACK_DEBIAN_MUSIC_PACKAGE_NAME vql-music)
+  set(CPACK_DEBIAN_MUSIC_PACKAGE_DEPENDS "vql (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_MUSIC_DESCRIPTION [[
+song and sound module for the menu of vql, the random chooser
+vql makes random choices at the terminal: it rolls dice, picks and
+shuffles lines, makes teams and more. This package adds the song its
+numbered menu plays in the background, a 20-second plucked melody, and
+the module that plays it, or any Song.mp3 in the directory vql starts in,
+through SDL2_mixer.
+.
+Without this package vql is the same, silently; --no-music or the
+variable VQL_NO_MUSIC turns the song off when it is installed.]])
   include(CPack)
 endif()

@@ -2,7 +2,7 @@
 # The same commit gives the same packages: clones the sources' last commit twice, into
 # folders of different names and depths, runs `./dev package` in each (without
 # SOURCE_DATE_EPOCH, in different time zones and with different umasks) and compares the
-# .deb, the zip and SHA256SUMS byte for byte.
+# two .deb packages, the zip and SHA256SUMS byte for byte.
 #   reproducible_packages_test.sh SOURCE_DIR
 # Exits 77 when SOURCE_DIR is not a git clone.
 set -uo pipefail
@@ -52,10 +52,21 @@ for file in SHA256SUMS $(cut -d' ' -f3 "$first/build-package/SHA256SUMS"); do
     fi
 done
 [[ -s $first/build-package/SHA256SUMS ]] || fail "SHA256SUMS is empty"
+# Both Debian packages and the zip, by the names users are told to fetch.
+version=$(sed -n 's/^project(vql VERSION \([^ ]*\) .*/\1/p' "$source/CMakeLists.txt")
+for pattern in "vql_${version}_*.deb" "vql-music_${version}_*.deb" "vql-$version-windows-x86_64.zip"; do
+    found=0
+    while read -r _ name; do
+        # shellcheck disable=SC2053 # the pattern is a glob
+        [[ $name == $pattern ]] && found=1
+    done <"$first/build-package/SHA256SUMS"
+    ((found)) || fail "SHA256SUMS lists no $pattern"
+done
 (cd "$first/build-package" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
 
 # The summary is what ./dev package ends on: the packages and their checksums.
-tail -n 3 "$first.log" | sed 's|^build-package/||' >"$scratch/summary"
+files=$(wc -l <"$first/build-package/SHA256SUMS")
+tail -n $((files + 1)) "$first.log" | sed 's|^build-package/||' >"$scratch/summary"
 printf '%s\n' $(cut -d' ' -f3 "$first/build-package/SHA256SUMS") SHA256SUMS |
     cmp -s - "$scratch/summary" || fail "./dev package ends on: $(tail -n 4 "$first.log")"
 

@@ -72,12 +72,14 @@ int runProgram(int argc, char* argv[]) {
     Console console(standardInput(), standardOutput(), standardOutputColours());
     endProgramWhenMemoryRunsOut(&console);
 
-    // The song exists for the dialogue alone; a command never looks for it.
+    // The song exists for the dialogue alone; a command never looks for it. VQL_NO_MUSIC in
+    // the environment turns it off as --no-music does.
     std::optional<BackgroundSong> song;
     if (commandLine.action == CommandAction::RunDialogue) {
-        song.emplace(commandLine.music ? findSong(songCandidates()) : std::filesystem::path(),
+        const bool music = commandLine.music && musicAllowed(std::getenv("VQL_NO_MUSIC"));
+        song.emplace(music ? findSong(songCandidates()) : std::filesystem::path(),
                      platformAudioBackEnd, songStartDelay);
-        if (commandLine.music) {
+        if (music) {
             prepareAudioLibrary();
         }
         setBeforeDying([&song] { song->close(songClosingBound); });

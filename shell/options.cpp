@@ -370,6 +370,10 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
     return commandLine;
 }
 
+bool musicAllowed(const char* noMusic) {
+    return noMusic == nullptr || *noMusic == '\0';
+}
+
 std::vector<const CommandOption*> programOptions() {
     return {&seedOption, &noMusicOption, &helpOption, &versionOption};
 }
@@ -408,7 +412,11 @@ std::string_view helpText() {
         "Exit status: 0 on success, 1 when output cannot be written, input cannot be\n"
         "read, memory runs out or there is nothing to pick from, 2 for an invalid\n"
         "option, command or argument.\n" +
-        std::string(fullDescription);
+        std::string(fullDescription) +
+        "\n"
+        "Report bugs to: " VQL_CONTACT_ADDRESS
+        "\n"
+        "vql home page: <" VQL_HOME_PAGE ">\n";
     return text;
 }
 

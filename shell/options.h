@@ -53,11 +53,16 @@ struct CommandLine {
 // "unknown command 'flip'" with the commands it may have meant. Writes nothing.
 CommandLine readCommandLine(std::span<const char* const> arguments);
 
+// Whether the dialogue's song may play, given the value of the variable VQL_NO_MUSIC (null when
+// it is unset): not when it is set and not empty, whatever its value, as NO_COLOR is read.
+bool musicAllowed(const char* noMusic);
+
 // The program's own options, which are not a command's: --seed, --no-music, --help and
 // --version.
 std::vector<const CommandOption*> programOptions();
 
-// The usage text --help prints, ending with a line end.
+// The usage text --help prints, ending as GNU's do with where to report bugs (the package's
+// address) and the home page, and with a line end.
 std::string_view helpText();
 
 // What `vql help CMD` and `vql CMD --help` print: the command's usage, what it does and the

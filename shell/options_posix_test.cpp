@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,45 @@ TEST(VqlOptions, NoMusicKeepsTheDialogueAsItIs) {
     EXPECT_EQ(quiet.out, plain.out);
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(quiet.exitCode, 0);
+}
+
+// VQL_NO_MUSIC, set in a user's profile, keeps the audio libraries unloaded in every
+// dialogue, as --no-music does; set but empty it does nothing. The dialogue is the same
+// either way.
+TEST(VqlOptions, TheNoMusicVariableKeepsTheAudioLibrariesUnloaded) {
+    const ScratchDirectory scratch;
+    const std::string directory = scratch.path();
+    std::filesystem::copy_file(VQL_SOURCE_DIR "/assets/Song.mp3", directory + "/Song.mp3");
+    struct Case {
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {{}, {}, true},
+        {{"VQL_NO_MUSIC="}, {}, true},
+        {{"VQL_NO_MUSIC=1"}, {}, false},
+        {{"VQL_NO_MUSIC=0"}, {}, false},
+        {{"VQL_NO_MUSIC=1"}, {"--seed", "3"}, false},
+        {{"VQL_NO_MUSIC="}, {"--no-music"}, false},
+    };
+    std::string transcript;
+    for (const Case& c : cases) {
+        std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy", "LD_DEBUG=files"};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        const std::string label =
+            ::testing::PrintToString(c.environment) + ::testing::PrintToString(c.arguments);
+        const VqlRun run =
+            runTyped(directory, environment, {{0.5, "8\n9\n"}}, VQL_BINARY, c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << label;
+        EXPECT_EQ(run.err.find("libSDL2_mixer") != std::string::npos, c.loaded)
+            << label << "\n"
+            << run.err.substr(0, 2000);
+        if (c.arguments.empty()) {
+            EXPECT_EQ(run.out, transcript.empty() ? run.out : transcript) << label;
+            transcript = run.out;
+        }
+    }
 }
 
 }  // namespace

@@ -322,6 +322,16 @@ TEST(ReadCommandLineTwice, EachScanStartsFromTheFirstArgument) {
     EXPECT_TRUE(readCommandLine(std::vector<const char*>{}).music);
 }
 
+// VQL_NO_MUSIC turns the song off when it is set to anything at all, "0" too, and leaves it
+// on when unset or empty, as NO_COLOR is read.
+TEST(MusicVariable, AnyValueButEmptyTurnsTheSongOff) {
+    EXPECT_TRUE(musicAllowed(nullptr));
+    EXPECT_TRUE(musicAllowed(""));
+    for (const char* value : {"1", "0", "no", " ", "yes"}) {
+        EXPECT_FALSE(musicAllowed(value)) << "'" << value << "'";
+    }
+}
+
 // GNU's lines: the name and version, the copyright, the licence, no warranty.
 TEST(CommandLineTexts, VersionIsGnusLines) {
     const std::string text = versionText();
@@ -403,7 +413,11 @@ TEST(CommandLineTexts, HelpNamesEveryOptionAndEveryCommand) {
     }
     EXPECT_NE(text.find("; " + std::to_string(exitMenuChoice) + " exits"), std::string::npos);
     EXPECT_TRUE(text.starts_with("Usage: vql [OPTION]... [COMMAND [ARGUMENT]...]\n"));
-    EXPECT_TRUE(text.ends_with("\n"));
+    // The last lines, as GNU's coding standards ask: where to report bugs and the home
+    // page, after an empty line.
+    EXPECT_TRUE(text.ends_with("\n\nReport bugs to: " VQL_TEST_CONTACT_ADDRESS
+                               "\nvql home page: <" VQL_TEST_HOME_PAGE ">\n"))
+        << text;
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
          start = end + 1) {
         EXPECT_LE(end - start, 79u) << text.substr(start, end - start);

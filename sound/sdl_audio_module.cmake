@@ -1,7 +1,8 @@
 # The audio back end on Linux: SDL2_mixer, in a module of its own, vql-sdl-audio.so, which the
 # program opens at run time only when there is a song to play, so vql itself links none of
 # the audio libraries. Built next to vql, where the program looks first, and installed into
-# ${CMAKE_INSTALL_LIBDIR}/vql.
+# ${CMAKE_INSTALL_LIBDIR}/vql with the song (the install component music, the package
+# vql-music).
 #
 # Defines VQL_AUDIO_MODULE_FROM_PROGRAM (where the installed program finds the module,
 # relative to its own folder), the target vql-sdl-audio, and the object library
@@ -33,4 +34,4 @@ if(NOT VQL_SANITIZE)
 endif()
 set_target_properties(vql-sdl-audio PROPERTIES
   PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-install(TARGETS vql-sdl-audio LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/vql")
+install(TARGETS vql-sdl-audio LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/vql" COMPONENT music)
