@@ -93,11 +93,12 @@ void notAnOptionOfTheCatalogue();
 void optionOfAnotherKind();
 }  // namespace option_names
 
-// An option's long name, checked at compile time: one of the catalogue's, and, unless kind is
-// left empty, of that kind. A misspelt name does not compile.
+// An option's long name, checked at compile time: one of the catalogue's and, unless anyKind,
+// of that kind. A misspelt name does not compile.
 template <bool anyKind, OptionKind kind = OptionKind::Flag>
 struct CheckedOptionName {
-    consteval CheckedOptionName(const char* name) : name(name) {  // NOLINT: implicit on purpose
+    // Implicit, so that a lookup reads arguments.flag("repeat").
+    consteval CheckedOptionName(const char* name) : name(name) {
         const CommandOption* const option = findCommandOption(this->name);
         if (option == nullptr) {
             option_names::notAnOptionOfTheCatalogue();

@@ -18,7 +18,7 @@
 // (empty: the catalogue's).
 struct TakenOption {
     constexpr TakenOption() = default;
-    consteval TakenOption(const char* name, std::string_view help = {})  // NOLINT: implicit
+    consteval TakenOption(const char* name, std::string_view help = {})
         : name(OptionName(name).name), help(help) {}
     std::string_view name;
     std::string_view help;
@@ -29,7 +29,7 @@ struct TakenOption {
 class TakenOptions {
   public:
     constexpr TakenOptions() = default;
-    consteval TakenOptions(std::initializer_list<TakenOption> options) {  // NOLINT: implicit
+    consteval TakenOptions(std::initializer_list<TakenOption> options) {
         if (options.size() > list_.size()) {
             moreOptionsThanThereIsRoomFor();
         }
