@@ -28,7 +28,6 @@ struct TakenOption {
 // own words for one, {{"count", "N different entries"}, "repeat"}.
 class TakenOptions {
   public:
-    constexpr TakenOptions() = default;
     consteval TakenOptions(std::initializer_list<TakenOption> options) {
         if (options.size() > list_.size()) {
             moreOptionsThanThereIsRoomFor();
