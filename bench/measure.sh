@@ -1,6 +1,7 @@
 # Shared by the benchmark scripts, which source it first with their own arguments in $1 and
-# $2 ([path/to/vql] [runs]): it sets vql (a full path), runs (5 unless given), here (the
-# bench/ folder) and work (a scratch folder, removed at exit), and moves into work, where
+# $2 ([path/to/vql] [runs]): it sets vql (a full path), runs (5 unless given; a script whose
+# second argument means something else reads $2 itself), here (the bench/ folder) and work (a
+# scratch folder, removed at exit, with startup_timer built in it), and moves into work, where
 # there is no song to play.
 vql=$(realpath "${1:-build/vql}")
 runs=${2:-5}

@@ -6,13 +6,11 @@
 # mpg123 decoding the same file on its own.
 # Usage: bench/sound_bench.sh [path/to/vql] [seconds]
 set -euo pipefail
-vql=$(realpath "${1:-build/vql}")
+# shellcheck source=bench/measure.sh
+. "$(dirname "$0")/measure.sh"
 seconds=${2:-10}
-song=$(realpath "$(dirname "$0")/../assets/Song.mp3")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+song=$(realpath "$here/../assets/Song.mp3")
 cp "$song" "$work/Song.mp3"
-cd "$work"
 printf '9\n' >"$work/exit"
 
 # mean_ms [ENV...] [-- ARG...]: mean time of a run that shows the menu and exits, over 30

@@ -7,13 +7,10 @@
 # Goal for both ratios: at most 2.5. Also lists the shared libraries vql loads at start.
 # Usage: bench/startup_bench.sh [path/to/vql] [pairs]
 set -euo pipefail
-vql=$(realpath "${1:-build/vql}")
+# shellcheck source=bench/measure.sh
+. "$(dirname "$0")/measure.sh"
 pairs=${2:-15}
-here=$(realpath "$(dirname "$0")")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-cc -O2 -o "$work/startup_timer" "$here/startup_timer.c"
 printf '#include <stdio.h>\nint main(void) { puts("one line"); return 0; }\n' >"$work/trivial.c"
 cc -O2 -o "$work/trivial" "$work/trivial.c"
 mkdir "$work/song" "$work/empty"

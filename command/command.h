@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command/command_options.h"
 #include "console/console.h"
 #include "random/fair_random.h"
 
@@ -37,14 +38,20 @@ struct CommandArguments {
     std::vector<GivenOption> options;   // the command's options given, in order
     std::string_view operandNames;      // the operands as the command's usage names them
 
-    // Whether the option of that long name was given.
-    bool flag(std::string_view option) const;
+    // Each lookup takes a long name of the catalogue (command/command_options.h) of the
+    // lookup's kind; any other name does not compile.
+
+    // Whether the flag of that long name was given.
+    bool flag(OptionNameOf<OptionKind::Flag> option) const;
     // The last value given to a number option, if it was given.
-    std::optional<std::uint64_t> number(std::string_view option) const;
-    // The last value given to the option, if it was given.
-    std::optional<std::string_view> text(std::string_view option) const;
-    // Every value given to the option, in order.
-    std::vector<std::string_view> texts(std::string_view option) const;
+    std::optional<std::uint64_t> number(OptionNameOf<OptionKind::Number> option) const;
+    // The last value given to a text option, if it was given.
+    std::optional<std::string_view> text(OptionNameOf<OptionKind::Text> option) const;
+    // Every value given to an option of texts, in order.
+    std::vector<std::string_view> texts(OptionNameOf<OptionKind::Texts> option) const;
+
+  private:
+    std::optional<std::string_view> lastValue(std::string_view option) const;
 };
 
 // How vql exits: it did what was asked; it could not (output that cannot be written, a read

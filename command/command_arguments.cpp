@@ -44,27 +44,34 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t 
     return value && *value <= maximum ? value : std::nullopt;
 }
 
-bool CommandArguments::flag(std::string_view option) const {
+bool CommandArguments::flag(OptionNameOf<OptionKind::Flag> option) const {
     return std::any_of(options.begin(), options.end(),
-                       [option](const GivenOption& given) { return given.name == option; });
+                       [option](const GivenOption& given) { return given.name == option.name; });
 }
 
-std::optional<std::uint64_t> CommandArguments::number(std::string_view option) const {
-    const auto value = text(option);
+std::optional<std::uint64_t> CommandArguments::number(
+    OptionNameOf<OptionKind::Number> option) const {
+    const auto value = lastValue(option.name);
     return value ? parseUnsigned(*value, UINT64_MAX) : std::nullopt;
 }
 
-std::optional<std::string_view> CommandArguments::text(std::string_view option) const {
+std::optional<std::string_view> CommandArguments::text(
+    OptionNameOf<OptionKind::Text> option) const {
+    return lastValue(option.name);
+}
+
+std::optional<std::string_view> CommandArguments::lastValue(std::string_view option) const {
     const auto last =
         std::find_if(options.rbegin(), options.rend(),
                      [option](const GivenOption& given) { return given.name == option; });
     return last == options.rend() ? std::nullopt : std::optional<std::string_view>(last->value);
 }
 
-std::vector<std::string_view> CommandArguments::texts(std::string_view option) const {
+std::vector<std::string_view> CommandArguments::texts(
+    OptionNameOf<OptionKind::Texts> option) const {
     std::vector<std::string_view> values;
     for (const GivenOption& given : options) {
-        if (given.name == option) {
+        if (given.name == option.name) {
             values.push_back(given.value);
         }
     }
@@ -85,6 +92,10 @@ CommandError invalid(std::string_view what, std::string_view text) {
 
 CommandError mustBeAtLeast(std::string_view name, std::int64_t least) {
     return CommandError(std::string(name) + " must be at least " + std::to_string(least));
+}
+
+CommandError mustBeAtMost(std::string_view name, std::int64_t most) {
+    return CommandError(std::string(name) + " must be at most " + std::to_string(most));
 }
 
 CommandError mustNotBeNegative(std::string_view name) {

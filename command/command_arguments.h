@@ -27,6 +27,8 @@ std::string invalidText(std::string_view what, std::string_view text);
 CommandError invalid(std::string_view what, std::string_view text);
 // The refusal "NAME must be at least LEAST".
 CommandError mustBeAtLeast(std::string_view name, std::int64_t least);
+// The refusal "NAME must be at most MOST".
+CommandError mustBeAtMost(std::string_view name, std::int64_t most);
 // The refusal "NAME must not be negative".
 CommandError mustNotBeNegative(std::string_view name);
 // The refusal "LARGER must be greater than SMALLER".

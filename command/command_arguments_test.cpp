@@ -56,4 +56,26 @@ TEST(CommandArguments, UnsignedNumbersStopAtTheirMaximum) {
     }
 }
 
+// Every complaint in its words, refused as a command line that makes no sense (status 2).
+TEST(CommandArguments, ComplaintsSayWhatIsWrongInOneWay) {
+    const struct {
+        CommandError error;
+        const char* words;
+    } cases[] = {
+        {invalid("dice", "3x"), "invalid dice '3x'"},
+        {mustBeAtLeast("N", 1), "N must be at least 1"},
+        {mustBeAtLeast("--size", -3), "--size must be at least -3"},
+        {mustBeAtMost("N", 52), "N must be at most 52"},
+        {mustBeAtMost("COUNT", -9223372036854775807 - 1),
+         "COUNT must be at most -9223372036854775808"},
+        {mustNotBeNegative("COUNT"), "COUNT must not be negative"},
+        {mustBeGreater("MAX", "MIN"), "MAX must be greater than MIN"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(c.error.what(), c.words);
+        EXPECT_EQ(c.error.status, exitUsage) << c.words;
+    }
+    EXPECT_EQ(quoted("New York"), "'New York'");
+}
+
 }  // namespace

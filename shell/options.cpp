@@ -481,7 +481,7 @@ std::string commandHelpText(const Tool& tool) {
     text.append("\n").append(tool.description).append("\n\nOptions:\n");
     std::vector<const CommandOption*> options = optionsOf(tool);
     options.insert(options.end(), {&commandSeedOption, &printSeedOption, &helpOption});
-    return text + optionLinesText(options, 18);
+    return text + optionLinesText(options, 18, false, &tool);
 }
 
 std::string versionText() {

@@ -271,7 +271,8 @@ TEST(ReadCommandLine, HelpForOneCommand) {
 }
 
 // A command's help: its usage with its operands, a few lines on what it does, and exactly the
-// options it takes, with --seed and --help, within 80 columns.
+// options it takes, with --seed and --help, within 80 columns; an option in its own words
+// where its row has them, and never another command's words.
 TEST(CommandLineTexts, EachCommandsHelpHasItsUsageDescriptionAndOwnOptions) {
     for (const Tool& tool : toolTable()) {
         if (tool.command.empty()) {
@@ -297,6 +298,16 @@ TEST(CommandLineTexts, EachCommandsHelpHasItsUsageDescriptionAndOwnOptions) {
         }
         EXPECT_EQ(text.find("--no-music"), std::string::npos) << tool.command;
         EXPECT_EQ(text.find("--song"), std::string::npos) << tool.command;
+        const std::string optionLines = text.substr(options);
+        for (const Tool& other : toolTable()) {
+            for (const char* before : {" ", "("}) {
+                if (!other.command.empty()) {
+                    EXPECT_EQ(optionLines.find(before + std::string(other.command) + ": "),
+                              std::string::npos)
+                        << tool.command << " shows words of " << other.command;
+                }
+            }
+        }
         for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
              start = end + 1) {
             EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
@@ -305,7 +316,7 @@ TEST(CommandLineTexts, EachCommandsHelpHasItsUsageDescriptionAndOwnOptions) {
     EXPECT_EQ(commandHelpText(*findCommand("roll"))
                   .substr(commandHelpText(*findCommand("roll")).find("Options:")),
               "Options:\n"
-              "  -n, --count=N   make N draws, one a line (pick: N different entries)\n"
+              "  -n, --count=N   make N draws, one a line\n"
               "  -s, --separate  show each die before the total\n"
               "      --odds      print each result's chance instead of rolling\n"
               "      --seed=SEED\n"
@@ -315,6 +326,10 @@ TEST(CommandLineTexts, EachCommandsHelpHasItsUsageDescriptionAndOwnOptions) {
               "      --print-seed\n"
               "                  without --seed, print the seed drawn on standard error\n"
               "  -h, --help      display this help and exit\n");
+    const std::string pick = commandHelpText(*findCommand("pick"));
+    EXPECT_NE(pick.find("\n  -n, --count=N   N different entries in random order\n"),
+              std::string::npos)
+        << pick;
 }
 
 // A scan starts afresh: what an earlier one left behind does not carry over.

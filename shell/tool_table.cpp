@@ -21,44 +21,6 @@ void runTeamsCommand(CommandContext& context, const CommandArguments& arguments)
 
 namespace {
 
-// Every option of the commands. --seed, --no-music, --help and --version are the program's
-// own (shell/options.cpp).
-constexpr std::array commandOptionList = {
-    CommandOption{.name = "count",
-                  .letter = 'n',
-                  .argument = "N",
-                  .help = "make N draws, one a line (pick: N different entries)",
-                  .kind = OptionKind::Number},
-    CommandOption{.name = "repeat", .letter = 'r', .help = "entries may come up more than once"},
-    CommandOption{.name = "separate", .letter = 's', .help = "show each die before the total"},
-    CommandOption{.name = "odds", .help = "print each result's chance instead of rolling"},
-    CommandOption{.name = "file",
-                  .letter = 'f',
-                  .argument = "FILE",
-                  .help = "read entries from the lines of FILE (-: standard input)",
-                  .kind = OptionKind::Texts},
-    CommandOption{.name = "zero-terminated",
-                  .letter = 'z',
-                  .help = "entries end with NUL, on input and output"},
-    CommandOption{.name = "output",
-                  .letter = 'o',
-                  .argument = "FILE",
-                  .help = "write the results to FILE, replaced once all is drawn",
-                  .kind = OptionKind::Text},
-    CommandOption{.name = "input-range",
-                  .letter = 'i',
-                  .argument = "LO-HI",
-                  .help = "the entries are the whole numbers from LO to HI",
-                  .kind = OptionKind::Text},
-    CommandOption{.name = "weighted",
-                  .letter = 'w',
-                  .help = "each entry starts with its weight, then a space or tab"},
-    CommandOption{.name = "size",
-                  .argument = "S",
-                  .help = "as many teams as it takes, of at most S entries",
-                  .kind = OptionKind::Number},
-};
-
 // The single source of the tools: the menu, the commands, their options and help, and the
 // completions follow from it. The menu is fixed: eight tools, then Exit. A tool with a command
 // only goes after them.
@@ -119,7 +81,12 @@ constexpr std::array tools = {
              "ones in random order, sampled as they are read, so memory follows the\n"
              "count; --input-range picks numbers, --weighted by each entry's weight.",
          .oneShot = runListPickerCommand,
-         .options = {"count", "repeat", "file", "zero-terminated", "output", "input-range",
+         .options = {{"count", "N different entries in random order"},
+                     "repeat",
+                     "file",
+                     "zero-terminated",
+                     "output",
+                     "input-range",
                      "weighted"}},
     Tool{.menuLabel = "Pick a state",
          .dialogue = runStatePicker,
@@ -149,37 +116,8 @@ constexpr std::array tools = {
          .options = {"file", "zero-terminated", "output", "size"}},
 };
 
-constexpr const CommandOption* findOption(std::string_view name) {
-    for (const CommandOption& option : commandOptionList) {
-        if (option.name == name) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
-
-// Every option a row names is in the catalogue, and no two options share a name or letter.
-constexpr bool optionsWellFormed() {
-    for (std::size_t row = 0; row < tools.size(); ++row) {
-        for (std::size_t place = 0; place < tools[row].options.size(); ++place) {
-            const char* const name = tools[row].options[place];
-            if (name != nullptr && findOption(name) == nullptr) {
-                return false;
-            }
-        }
-    }
-    for (std::size_t a = 0; a < commandOptionList.size(); ++a) {
-        for (std::size_t b = a + 1; b < commandOptionList.size(); ++b) {
-            if (commandOptionList[a].name == commandOptionList[b].name ||
-                (commandOptionList[a].letter != 0 &&
-                 commandOptionList[a].letter == commandOptionList[b].letter)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-static_assert(optionsWellFormed(), "rows name the catalogue's options, each once");
+static_assert(std::all_of(tools.begin(), tools.end(), optionsWellFormed),
+              "rows name each option once, with words of their own");
 
 // The menu rows come first and fill choices 1 to 8, and every row has a way to run it.
 constexpr bool wellFormed() {
@@ -267,14 +205,19 @@ std::span<const CommandOption> commandOptions() {
     return commandOptionList;
 }
 
-const CommandOption* findCommandOption(std::string_view name) {
-    return findOption(name);
-}
-
 bool takesOption(const Tool& tool, std::string_view name) {
     return !name.empty() &&
            std::any_of(tool.options.begin(), tool.options.end(),
-                       [name](const char* each) { return each != nullptr && each == name; });
+                       [name](const TakenOption& each) { return each.name == name; });
+}
+
+std::string_view optionHelp(const Tool& tool, const CommandOption& option) {
+    for (const TakenOption& taken : tool.options) {
+        if (taken.name == option.name && !taken.help.empty()) {
+            return taken.help;
+        }
+    }
+    return option.help;
 }
 
 std::vector<const CommandOption*> optionsOf(const Tool& tool) {
@@ -335,7 +278,7 @@ std::string commandListText() {
 }
 
 std::string optionLinesText(std::span<const CommandOption* const> options, std::size_t column,
-                            bool nameCommands) {
+                            bool nameCommands, const Tool* tool) {
     std::string text;
     for (const CommandOption* option : options) {
         std::string usage = option->letter != 0 ? std::string("  -") + option->letter + ", "
@@ -356,13 +299,23 @@ std::string optionLinesText(std::span<const CommandOption* const> options, std::
             std::find_if(taker + 1, tools.end(), takes) == tools.end()) {
             text.append(taker->command).append(": ");
         }
-        // A help of several lines goes on under the first.
-        std::string_view help = option->help;
-        for (std::size_t end; (end = help.find('\n')) != std::string_view::npos;
-             help.remove_prefix(end + 1)) {
-            text.append(help.substr(0, end)).append("\n").append(column, ' ');
+        std::string help(tool != nullptr ? optionHelp(*tool, *option) : option->help);
+        if (nameCommands) {
+            for (const Tool& each : tools) {
+                if (const std::string_view own = optionHelp(each, *option); own != option->help) {
+                    help.append("\n").append(each.command).append(": ").append(own);
+                }
+            }
         }
-        text.append(help).append("\n");
+        // A help of several lines goes on under the first.
+        for (std::size_t start = 0, end;; start = end + 1) {
+            end = help.find('\n', start);
+            text.append(help, start, end - start).append("\n");
+            if (end == std::string::npos) {
+                break;
+            }
+            text.append(column, ' ');
+        }
     }
     return text;
 }

@@ -1,9 +1,12 @@
 // The commands' options as the table of tools gives them: every option a command takes does
 // what it says on every way the command reads its entries, alone and together with the
 // command's other options, what a command refuses together is refused in its words, and every
-// option a command does not take is refused. The options and who takes them come from the
-// table, so a new option or row is covered here at once; an option without a use here (its
-// values and its check) fails the test.
+// option a command does not take is refused. The commands, their options and who takes them
+// come from the table, so a new row or option is covered here at once. What cannot come from
+// the table is asked for loudly: a command with an operand it must be given fails the tests
+// until it has its ways in `ways`, and an option with a value until it has its use in
+// uses(). A flag needs no use: it is given alone and with the others, on every way, and must
+// change what is printed; what it does is its own tool's test's.
 
 #include "shell/tool_table.h"
 
@@ -40,19 +43,56 @@ struct Way {
 
 const std::vector<std::string> entries = {"a", "b", "c", "d", "e"};
 
-// Every way each command reads what it draws for: for pick and teams their operands and
-// standard input, for roll no dice and several.
+// The ways of the commands whose ways do not follow from their operands (waysOf): for teams
+// its N before the entries, for roll no dice and several.
 const std::map<std::string, std::vector<Way>> ways = {
     {"table", {{"cells", {"1", "1000", "3", "2"}}}},
     {"coin", {{"flips", {"3"}}}},
     {"number", {{"range", {"1", "1000000"}}}},
-    {"direction", {{"relative", {}}, {"compass8", {"compass8"}}}},
     {"8ball", {{"no question", {}}, {"a question", {"will", "it", "rain?"}}}},
-    {"pick", {{"operands", {}, entries}, {"standard input", {}, entries, true}}},
-    {"state", {{"alone", {}}}},
     {"roll", {{"no dice", {}}, {"several dice", {"3d6", "d20+2", "2d8-1"}}}},
     {"teams", {{"operands", {"2"}, entries}, {"standard input", {"2"}, entries, true}}},
 };
+
+// Every way the command reads what it draws for: its own in `ways`, or else, when every
+// operand of its usage is optional, the ones that follow from them: for [ENTRY...] the
+// entries as operands and on standard input; otherwise none at all, and each choice of a
+// [a|b] operand. Empty for a command that must be given an operand and has no ways here.
+std::vector<Way> waysOf(const Tool& tool) {
+    if (const auto found = ways.find(std::string(tool.command)); found != ways.end()) {
+        return found->second;
+    }
+    std::vector<std::string_view> operands;
+    for (std::string_view rest = tool.operands; !rest.empty();) {
+        operands.push_back(rest.substr(0, rest.find(' ')));
+        rest.remove_prefix(std::min(rest.size(), operands.back().size() + 1));
+    }
+    if (!std::all_of(operands.begin(), operands.end(),
+                     [](std::string_view operand) { return operand.starts_with('['); })) {
+        return {};
+    }
+    if (std::find(operands.begin(), operands.end(), "[ENTRY...]") != operands.end()) {
+        return {{"operands", {}, entries}, {"standard input", {}, entries, true}};
+    }
+    std::vector<Way> derived = {{"no operands", {}}};
+    for (std::size_t place = 0; place < operands.size(); ++place) {
+        for (std::string_view choice : operandChoices(tool, place)) {
+            derived.push_back({std::string(choice), {std::string(choice)}});
+        }
+    }
+    return derived;
+}
+
+// waysOf, failing the test for a command that has none.
+std::vector<Way> waysToRun(const Tool& tool) {
+    std::vector<Way> found = waysOf(tool);
+    if (found.empty()) {
+        ADD_FAILURE() << "no way to run " << tool.command << " here: its operands ("
+                      << tool.operands << ") are not all optional, so give it its ways in "
+                      << "shell/tool_table_test.cpp's `ways`";
+    }
+    return found;
+}
 
 // Each entry as --weighted reads it: its weight, then a space or a tab; some weigh nothing.
 const std::map<std::string, std::string> weighted = {
@@ -157,7 +197,8 @@ struct Check;
 struct OptionUse {
     // Its values, one after each -x (a flag has none); "@NAME" is the run's file NAME.
     std::vector<std::string> values;
-    // What the output with the option must be, next to runs without it.
+    // What the output with the option must be, next to runs without it; none for a flag
+    // whose tool's own test says what it does.
     std::function<void(const Check&)> check;
     // The files it reads, by name: the entries each holds, written as the run's entries.
     std::vector<std::pair<std::string, std::vector<std::string>>> entryFiles = {};
@@ -170,6 +211,20 @@ struct OptionUse {
 };
 
 const std::map<std::string, OptionUse>& uses();
+
+// How the option is given here: its use in uses(), or for a flag without one, given bare and
+// with no check here. Fails the test for an option with a value that has no use.
+const OptionUse& useOf(const CommandOption& option) {
+    static const OptionUse bareFlag{.values = {}, .check = nullptr};
+    if (const auto found = uses().find(std::string(option.name)); found != uses().end()) {
+        return found->second;
+    }
+    if (option.kind != OptionKind::Flag) {
+        ADD_FAILURE() << "--" << option.name << " takes a value: give it its use (values and "
+                      << "check) in shell/tool_table_test.cpp's uses()";
+    }
+    return bareFlag;
+}
 
 Outcome run(const Tool& tool, const Way& way, const Options& given, const Shape& shape = {}) {
     const RunDirectory directory;
@@ -191,7 +246,7 @@ Outcome run(const Tool& tool, const Way& way, const Options& given, const Shape&
     bool leadTaken = false;
     std::vector<std::string> words = {std::string(tool.command)};
     for (const CommandOption* option : given) {
-        const OptionUse& use = uses().at(std::string(option->name));
+        const OptionUse& use = useOf(*option);
         for (const auto& [name, held] : use.entryFiles) {
             directory.write(name, bytesOf(held));
             filesBytes += bytesOf(held);
@@ -516,8 +571,8 @@ void checkSize(const Check& c) {
     EXPECT_EQ(members, std::multiset<std::string>(read.begin(), read.end()));
 }
 
-// How each option of the catalogue is given and what it does; an option without a use here
-// fails the test.
+// How each option with a value, and each flag checked here, is given and what it does; an
+// option with a value and no use here fails the tests (useOf).
 const std::map<std::string, OptionUse>& uses() {
     static const std::map<std::string, OptionUse> table = {
         {"count", {.values = {"7"}, .check = checkCount}},
@@ -595,7 +650,7 @@ std::string namesOf(const Options& options) {
 // The option of the set that outranks this one, or null.
 const CommandOption* outranking(const Options& given, const CommandOption& option) {
     for (const CommandOption* other : given) {
-        const std::vector<std::string>& outranks = uses().at(std::string(other->name)).outranks;
+        const std::vector<std::string>& outranks = useOf(*other).outranks;
         if (std::find(outranks.begin(), outranks.end(), option.name) != outranks.end()) {
             return other;
         }
@@ -609,13 +664,7 @@ TEST(CommandOptions, EachDoesWhatItSaysOnEveryWayItsCommandReads) {
         if (tool.command.empty()) {
             continue;
         }
-        const auto found = ways.find(std::string(tool.command));
-        ASSERT_NE(found, ways.end()) << "no way to run " << tool.command << " here";
-        for (const CommandOption* option : optionsOf(tool)) {
-            ASSERT_TRUE(uses().contains(std::string(option->name)))
-                << "no values or check for --" << option->name;
-        }
-        for (const Way& way : found->second) {
+        for (const Way& way : waysToRun(tool)) {
             for (const auto& given : optionSets(tool)) {
                 SCOPED_TRACE(std::string(tool.command) + " (" + way.name + ")" + namesOf(given));
                 const Outcome outcome = run(tool, way, given);
@@ -648,7 +697,9 @@ TEST(CommandOptions, EachDoesWhatItSaysOnEveryWayItsCommandReads) {
                             << above->name;
                         continue;
                     }
-                    uses().at(std::string(option->name)).check(Check{tool, way, given, outcome});
+                    if (const auto& check = useOf(*option).check) {
+                        check(Check{tool, way, given, outcome});
+                    }
                 }
             }
         }
@@ -662,15 +713,11 @@ TEST(CommandOptions, EachDoesWhatItSaysOnEveryWayItsCommandReads) {
 // printed, the entries as it reads them either way (with weights for --weighted).
 TEST(CommandOptions, NoneIsIgnoredOnAnyWay) {
     for (const Tool& tool : toolTable()) {
-        if (tool.command.empty() || !ways.contains(std::string(tool.command))) {
+        if (tool.command.empty()) {
             continue;
         }
-        for (const Way& way : ways.at(std::string(tool.command))) {
+        for (const Way& way : waysToRun(tool)) {
             for (const CommandOption* option : optionsOf(tool)) {
-                if (!uses().contains(std::string(option->name))) {
-                    ADD_FAILURE() << "no values or check for --" << option->name;
-                    continue;
-                }
                 std::string plain;
                 std::string with;
                 for (std::uint64_t seed = 0; seed < 5; ++seed) {
@@ -715,8 +762,9 @@ TEST(CommandOptions, EachIsRefusedByEveryCommandThatDoesNotTakeIt) {
                 if (tool.command.empty() || takesOption(tool, option.name)) {
                     continue;
                 }
-                ASSERT_TRUE(ways.contains(std::string(tool.command))) << tool.command;
-                const Way& way = ways.at(std::string(tool.command)).front();
+                const std::vector<Way> toRun = waysToRun(tool);
+                ASSERT_FALSE(toRun.empty()) << tool.command;
+                const Way& way = toRun.front();
                 std::vector<std::string> after = {std::string(tool.command)};
                 after.insert(after.end(), way.lead.begin(), way.lead.end());
                 if (!way.entriesOnInput) {
@@ -739,10 +787,39 @@ TEST(CommandOptions, EachIsRefusedByEveryCommandThatDoesNotTakeIt) {
     }
 }
 
+// A row that names an option twice, or gives it the catalogue's own words as its own, is
+// refused when vql is built.
+TEST(ToolRows, NameEachOptionOnceWithWordsOfTheirOwn) {
+    const struct {
+        Tool row;
+        bool wellFormed;
+    } cases[] = {
+        {Tool{.options = {}}, true},
+        {Tool{.options = {"count", "repeat"}}, true},
+        {Tool{.options = {{"count", "N different entries"}, "repeat"}}, true},
+        {Tool{.options = {"count", "repeat", "count"}}, false},
+        {Tool{.options = {"repeat", {"count", "mine"}, "count"}}, false},
+        {Tool{.options = {{"count", "make N draws, one a line"}}}, false},
+    };
+    ASSERT_EQ(findCommandOption("count")->help, "make N draws, one a line");
+    // As many as a row has room for: sixteen.
+    constexpr TakenOptions full = {"count", "repeat", "file",  "output", "count", "repeat",
+                                   "file",  "output", "count", "repeat", "file",  "output",
+                                   "count", "repeat", "file",  "size"};
+    EXPECT_EQ(full.end() - full.begin(), 16);
+    EXPECT_EQ((full.end() - 1)->name, "size");
+    for (const auto& c : cases) {
+        EXPECT_EQ(optionsWellFormed(c.row), c.wellFormed)
+            << (c.row.options.begin() == c.row.options.end() ? "no options"
+                                                             : c.row.options.begin()->name);
+    }
+}
+
 // In --help's overview every option's help starts at one column, on the option's own line
 // or, for an option too wide to leave two spaces before that column, on the next; the help of
 // an option that one command alone takes starts with that command's name, and the help of one
-// that several take does not.
+// that several take does not; the words a row has of its own for an option follow, one line
+// "COMMAND: WORDS" each (pick's for --count).
 TEST(CommandOptions, TheOverviewNamesTheOneCommandThatTakesAnOption) {
     const std::vector<std::string> help = linesOf(std::string(helpText()));
     const auto first = std::find_if(help.begin(), help.end(), [](const std::string& each) {
@@ -781,6 +858,26 @@ TEST(CommandOptions, TheOverviewNamesTheOneCommandThatTakesAnOption) {
         const std::string firstLine(option.help.substr(0, option.help.find('\n')));
         EXPECT_EQ(helpLine.substr(column), (takers.size() == 1 ? takers[0] + ": " : "") + firstLine)
             << usage;
+        // Under it, the rest of its help, then each row's own words for it, in table order.
+        std::vector<std::string> under;
+        for (std::string_view rest = option.help; rest.find('\n') != std::string_view::npos;) {
+            rest.remove_prefix(rest.find('\n') + 1);
+            under.emplace_back(rest.substr(0, rest.find('\n')));
+        }
+        for (const Tool& tool : toolTable()) {
+            if (optionHelp(tool, option) != option.help) {
+                under.push_back(std::string(tool.command) + ": " +
+                                std::string(optionHelp(tool, option)));
+            }
+        }
+        auto next = help.begin() + (line - help.begin()) + (tooWide ? 2 : 1);
+        for (const std::string& expected : under) {
+            ASSERT_NE(next, help.end()) << usage;
+            EXPECT_EQ(*next++, std::string(column, ' ') + expected) << usage;
+        }
+        ASSERT_NE(next, help.end()) << usage;
+        EXPECT_NE(next->substr(0, column), std::string(column, ' '))
+            << "nothing more under " << usage;
     }
 }
 

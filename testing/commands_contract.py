@@ -8,7 +8,13 @@ recorded.
 The rules it computes are quoted below in the page's words (RULES), and the page must hold
 each of them as it stands: a rule changed in the page fails the check until this follows it.
 
+A case whose command or option this check does not know is skipped, with a line that says
+what to add to run() so that it is checked.
+
 Usage: commands_contract.py COMMANDS.TXT [MANUAL]   (MANUAL: doc/vql.1.in by default)
+       commands_contract.py --page [MANUAL]         RANDOMNESS as this check reads it: a
+                                                    paragraph a line, each rule of RULES
+                                                    within one of them, word for word
 """
 import hashlib
 import os
@@ -311,9 +317,13 @@ def weighted(source, entries, wanted, repeat):
     return out
 
 
+class Unknown(Exception):
+    """A case this check cannot compute yet: a command or an option it does not know."""
+
+
 def run(arguments, text):
-    """What the command line asks for, by the contract: what it prints; None for a command
-    whose draws this check does not know yet."""
+    """What the command line asks for, by the contract: what it prints. Raises Unknown for a
+    command or an option whose draws this check does not know yet."""
     seed, count, repeat, separate, operands, ended = None, None, False, False, [], False
     files, end, span, weigh, size = [], "\n", None, False, None
     valued = {"--count": "count", "-n": "count", "--seed": "seed", "--file": "file", "-f": "file",
@@ -352,7 +362,8 @@ def run(arguments, text):
         elif word in ("-w", "--weighted"):
             weigh = True
         else:
-            raise ValueError("an option this check does not know: " + word)
+            raise Unknown("an option this check does not know, %s: add it to run()'s options"
+                          % name)
     if seed is None:
         raise ValueError("a case without --seed")
     command, operands = operands[0], operands[1:]
@@ -429,7 +440,8 @@ def run(arguments, text):
             else:
                 out.append("Team %d: %s" % (team + 1, ", ".join(chosen)))
     else:
-        return None
+        raise Unknown("a command whose draws this check does not know, %s: add its branch to "
+                      "run()" % command)
     return "".join(line + end for line in out)
 
 
@@ -524,7 +536,10 @@ def check_page(path):
         print("FAIL the manual's example of a seeded run was not found")
     else:
         printed = "".join(number + "\n" for number in re.findall(r"-?\d+", example.group(2)))
-        computed = run(example.group(1).split()[1:], "")
+        try:
+            computed = run(example.group(1).split()[1:], "")
+        except Unknown as reason:
+            computed = str(reason)
         if computed != printed:
             failures += 1
             print("FAIL the manual's example %s\n  page: %r\n  contract: %r"
@@ -541,7 +556,8 @@ def check(path, manual=MANUAL):
     words; returns the exit status."""
     page_failures = check_page(manual)
     cases = []
-    for line in open(path, encoding="utf-8").read().split("\n"):
+    # Each line ends with a line end, the file's last one too.
+    for line in open(path, encoding="utf-8").read().split("\n")[:-1]:
         if line.startswith("$ vql"):
             cases.append({"line": line, "arguments": line[5:].split(), "input": "", "output": []})
         elif line.startswith("# ") or not cases:
@@ -554,14 +570,13 @@ def check(path, manual=MANUAL):
     unknown = 0
     for case in cases:
         recorded = "".join(line + "\n" for line in case["output"])
-        # The file ends with a line end, which splitting leaves as an empty last line.
-        if case is cases[-1] and recorded.endswith("\n\n"):
-            recorded = recorded[:-1]
-        expected = run(case["arguments"], case["input"])
-        if expected is None:
+        try:
+            expected = run(case["arguments"], case["input"])
+        except Unknown as reason:
             unknown += 1
-            print("SKIP %s: a command whose draws this check does not know" % case["line"])
-        elif recorded != expected:
+            print("SKIP %s: %s" % (case["line"], reason))
+            continue
+        if recorded != expected:
             failures += 1
             print("FAIL %s\n  recorded: %r\n  contract: %r" % (case["line"], recorded[:300], expected[:300]))
     print("%d passed, %d failed, %d skipped" % (len(cases) - failures - unknown, failures, unknown))
@@ -569,4 +584,7 @@ def check(path, manual=MANUAL):
 
 
 if __name__ == "__main__":
-    sys.exit(check(*sys.argv[1:3]))
+    if sys.argv[1:2] == ["--page"]:
+        print(page_text((sys.argv[2:3] or [MANUAL])[0], "RANDOMNESS"))
+    else:
+        sys.exit(check(*sys.argv[1:3]))

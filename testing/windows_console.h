@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ class TestConsole {
         ready_ = true;
     }
     ~TestConsole() {
+        if (typing_ != nullptr) {
+            CloseHandle(typing_);
+        }
         if (process_ != nullptr) {
             TerminateProcess(process_, 1);
             WaitForSingleObject(process_, 5000);
@@ -53,6 +57,14 @@ class TestConsole {
     TestConsole& operator=(const TestConsole&) = delete;
 
     bool ready() const { return ready_; }
+
+    // Gives every cell these attributes, and text written from now on too (`color 1e` gives
+    // 0x1e, yellow on blue).
+    void paint(WORD attributes) {
+        DWORD done = 0;
+        FillConsoleOutputAttribute(screen_, attributes, cells_, {0, 0}, &done);
+        SetConsoleTextAttribute(screen_, attributes);
+    }
     HANDLE screen() const { return screen_; }
     HANDLE keyboard() const { return keyboard_; }
 
@@ -91,19 +103,46 @@ class TestConsole {
         return text;
     }
 
+    // Where vql.exe's standard input comes from: the keyboard, a pipe that is empty and
+    // closed, or a pipe that typeOnInput writes to until endInput.
+    enum class Input { Keyboard, EmptyPipe, Pipe };
+
     // Starts vql.exe (beside this test program) with arguments, its standard output and
     // error on this console's screen and its standard input the keyboard, or a pipe that is
     // empty and closed.
     bool startVql(const std::wstring& arguments, bool fromKeyboard) {
+        return startVql(arguments, fromKeyboard ? Input::Keyboard : Input::EmptyPipe);
+    }
+
+    // Starts vql.exe so, its standard input from input, with the environment variables named
+    // in without left out of its environment.
+    bool startVql(const std::wstring& arguments, Input input,
+                  const std::vector<std::wstring>& without = {}) {
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
         HANDLE reading = keyboard_;
-        HANDLE writing = nullptr;
-        if (!fromKeyboard && CreatePipe(&reading, &writing, &inherited, 0) == 0) {
+        const bool fromKeyboard = input == Input::Keyboard;
+        if (!fromKeyboard && CreatePipe(&reading, &typing_, &inherited, 0) == 0) {
             return false;
         }
-        if (writing != nullptr) {
-            CloseHandle(writing);
+        if (input == Input::EmptyPipe) {
+            CloseHandle(typing_);
+            typing_ = nullptr;
+        } else if (typing_ != nullptr) {
+            SetHandleInformation(typing_, HANDLE_FLAG_INHERIT, 0);
         }
+        std::wstring environment;
+        const LPWCH strings = GetEnvironmentStringsW();
+        for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+            const std::wstring_view name(entry, std::wstring_view(entry).find(L'='));
+            if (std::none_of(without.begin(), without.end(), [name](const std::wstring& each) {
+                    return _wcsnicmp(each.c_str(), name.data(), name.size()) == 0 &&
+                           each.size() == name.size();
+                })) {
+                environment.append(entry).push_back(L'\0');
+            }
+        }
+        FreeEnvironmentStringsW(strings);
+        environment.push_back(L'\0');
         wchar_t self[MAX_PATH];
         const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
         std::wstring program(self, length);
@@ -117,7 +156,8 @@ class TestConsole {
         startup.hStdError = screen_;
         PROCESS_INFORMATION started{};
         const BOOL made = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                         TRUE, 0, nullptr, nullptr, &startup, &started);
+                                         TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                         nullptr, &startup, &started);
         if (!fromKeyboard) {
             CloseHandle(reading);
         }
@@ -127,6 +167,18 @@ class TestConsole {
         CloseHandle(started.hThread);
         process_ = started.hProcess;
         return true;
+    }
+
+    // Writes bytes to vql.exe's standard input, with Input::Pipe.
+    void typeOnInput(std::string_view bytes) {
+        DWORD written = 0;
+        WriteFile(typing_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+
+    // Ends vql.exe's standard input, with Input::Pipe.
+    void endInput() {
+        CloseHandle(typing_);
+        typing_ = nullptr;
     }
 
     // vql's exit status once it has ended, within 30 seconds; -1 if it had to be ended.
@@ -165,10 +217,16 @@ class TestConsole {
         WriteConsoleInputW(keyboard_, press, 2, &written);
     }
 
-    // Waits, up to ten seconds, until text is on the screen.
-    bool waitForText(std::wstring_view text) const {
-        for (int i = 0; i < 100; ++i) {
-            if (screenText().find(text) != std::wstring::npos) {
+    // Waits, up to 30 seconds, until text is on the screen, times times.
+    bool waitForText(std::wstring_view text, int times = 1) const {
+        for (int i = 0; i < 300; ++i) {
+            const std::wstring shown = screenText();
+            int found = 0;
+            for (std::size_t at = shown.find(text); at != std::wstring::npos;
+                 at = shown.find(text, at + 1)) {
+                ++found;
+            }
+            if (found >= times) {
                 return true;
             }
             Sleep(100);
@@ -176,11 +234,37 @@ class TestConsole {
         return false;
     }
 
+    // The attributes of every cell that holds a character other than a space, in the order
+    // they show on the screen, each once.
+    std::vector<WORD> attributesOfText() const {
+        std::wstring cells(cells_, L' ');
+        std::vector<WORD> attributes(cells_);
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen_, cells.data(), cells_, {0, 0}, &read);
+        ReadConsoleOutputAttribute(screen_, attributes.data(), read, {0, 0}, &read);
+        std::vector<WORD> seen;
+        for (std::size_t i = 0; i < read; ++i) {
+            if (cells[i] != L' ' &&
+                std::find(seen.begin(), seen.end(), attributes[i]) == seen.end()) {
+                seen.push_back(attributes[i]);
+            }
+        }
+        return seen;
+    }
+
+    // The attributes that text written now would get.
+    WORD currentAttributes() const {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        GetConsoleScreenBufferInfo(screen_, &info);
+        return info.wAttributes;
+    }
+
   private:
     bool ready_ = false;
     HANDLE screen_ = INVALID_HANDLE_VALUE;
     HANDLE keyboard_ = INVALID_HANDLE_VALUE;
     HANDLE process_ = nullptr;
+    HANDLE typing_ = nullptr;
     DWORD width_ = 1;
     DWORD cells_ = 0;
 };
