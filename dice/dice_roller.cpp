@@ -170,6 +170,13 @@ Wide wholePower(Wide base, Wide exponent) {
     return result;
 }
 
+// How a group's value enters the expression, for the sign --separate shows before it.
+enum class Entry { Added, Subtracted, Apart };
+
+Entry flipped(Entry entry) {
+    return entry == Entry::Subtracted ? Entry::Added : Entry::Subtracted;
+}
+
 DiceValue whole(Wide value) {
     return {true, static_cast<std::int64_t>(value), 0};
 }
@@ -181,7 +188,7 @@ class Roller {
   public:
     Roller(DiceSource& source, std::string* shown) : source_(source), shown_(shown) {}
 
-    DiceValue evaluate(const DiceNode& node, bool negative) {
+    DiceValue evaluate(const DiceNode& node, Entry entry) {
         using Kind = DiceNode::Kind;
         if (replay_ != nullptr && (node.kind == Kind::Dice || node.kind == Kind::Group)) {
             const auto found = replay_->find(&node);
@@ -193,18 +200,19 @@ class Roller {
             case Kind::Number:
                 return node.whole ? whole(node.integer) : real(node.real);
             case Kind::Dice:
-                return dice(node, negative);
+                return dice(node, entry);
             case Kind::Group:
-                return group(node, negative);
+                return group(node, entry);
             case Kind::Negate: {
-                const DiceValue a = evaluate(node.operands[0], !negative);
+                const DiceValue a = evaluate(node.operands[0], flipped(entry));
                 return node.whole ? whole(-Wide{a.integer}) : real(-a.asReal());
             }
             case Kind::Add:
             case Kind::Subtract: {
-                const DiceValue a = evaluate(node.operands[0], negative);
+                const Entry left = entry == Entry::Apart ? Entry::Added : entry;
+                const DiceValue a = evaluate(node.operands[0], left);
                 const bool subtract = node.kind == Kind::Subtract;
-                const DiceValue b = evaluate(node.operands[1], subtract != negative);
+                const DiceValue b = evaluate(node.operands[1], subtract ? flipped(left) : left);
                 if (node.whole) {
                     return whole(subtract ? Wide{a.integer} - b.integer
                                           : Wide{a.integer} + b.integer);
@@ -217,7 +225,7 @@ class Roller {
         // The other operators start their operands' signs afresh.
         std::vector<DiceValue> operands;
         for (const DiceNode& operand : node.operands) {
-            operands.push_back(evaluate(operand, false));
+            operands.push_back(evaluate(operand, Entry::Apart));
         }
         if (collecting_ > 0) {
             return whole(0);
@@ -295,14 +303,14 @@ class Roller {
     }
 
     // Starts a group's dice on the line: its sign, unless it is the first and added.
-    void showSign(bool negative) {
+    void showSign(Entry entry) {
         if (shown_ == nullptr) {
             return;
         }
-        if (negative) {
+        if (entry == Entry::Subtracted) {
             shown_->append(" -");
         } else if (!firstShown_) {
-            shown_->append(" +");
+            shown_->append(entry == Entry::Added ? " +" : " |");
         }
         firstShown_ = false;
     }
@@ -314,18 +322,19 @@ class Roller {
                !m.criticalSuccess && !m.criticalFailure && m.sort == DiceSort::None;
     }
 
-    DiceValue dice(const DiceNode& node, bool negative) {
+    DiceValue dice(const DiceNode& node, Entry entry) {
         // A count and sides are rolled for what they are, in a roll group's pool or not.
         const int collecting = std::exchange(collecting_, 0);
-        const auto count = static_cast<std::uint64_t>(evaluate(node.operands[0], false).integer);
+        const auto count =
+            static_cast<std::uint64_t>(evaluate(node.operands[0], Entry::Apart).integer);
         const std::uint64_t sides =
             node.faces == DiceFaces::Numbered
-                ? static_cast<std::uint64_t>(evaluate(node.operands[1], false).integer)
+                ? static_cast<std::uint64_t>(evaluate(node.operands[1], Entry::Apart).integer)
             : node.faces == DiceFaces::Fudge ? 3
                                              : 6;
         collecting_ = collecting;
         if (plain(node) && collecting_ == 0) {
-            return plainDice(node, count, sides, negative);
+            return plainDice(node, count, sides, entry);
         }
         DieRoller roller(node, sides, source_);
         RolledDice rolled;
@@ -354,7 +363,7 @@ class Roller {
         }
         if (collecting_ > 0) {
             // A roll group pools the dice that count here; the value follows from them.
-            Pooled pooled{&node, negative, std::move(rolled), {}};
+            Pooled pooled{&node, entry, std::move(rolled), {}};
             for (std::size_t die = 0; die < pooled.rolled.values.size(); ++die) {
                 if (counts(die)) {
                     pooled.inPool.push_back(die);
@@ -370,7 +379,7 @@ class Roller {
             }
         }
         if (shown_ != nullptr) {
-            showSign(negative);
+            showSign(entry);
             showDice(node, rolled);
         }
         return whole(value);
@@ -407,9 +416,9 @@ class Roller {
 
     // Dice with no modifiers: summed as drawn, a block of draws at a time, never held.
     DiceValue plainDice(const DiceNode& node, std::uint64_t count, std::uint64_t sides,
-                        bool negative) {
+                        Entry entry) {
         const std::int64_t offset = node.faces == DiceFaces::Numbered ? 1 : -1;
-        showSign(negative);
+        showSign(entry);
         Wide sum = 0;
         constexpr std::size_t block = 1024;
         std::uint64_t draws[block];
@@ -541,18 +550,18 @@ class Roller {
     // A group of dice inside a roll group of one part with keeps: its dice join the pool.
     struct Pooled {
         const DiceNode* node;
-        bool negative;
+        Entry entry;
         RolledDice rolled;
         std::vector<std::size_t> inPool;
     };
 
-    DiceValue group(const DiceNode& node, bool negative) {
+    DiceValue group(const DiceNode& node, Entry entry) {
         if (collecting_ > 0) {
             // A roll group inside a pooled one keeps its own dice.
             const int collecting = std::exchange(collecting_, 0);
             std::vector<Pooled> outer = std::move(pool_);
             pool_.clear();
-            const DiceValue value = group(node, negative);
+            const DiceValue value = group(node, entry);
             pool_ = std::move(outer);
             collecting_ = collecting;
             recorded_.emplace_back(&node, value);
@@ -560,7 +569,7 @@ class Roller {
         }
         const DiceModifiers& m = node.modifiers;
         if (node.operands.size() == 1 && !m.keeps.empty()) {
-            return pooledGroup(node, negative);
+            return pooledGroup(node, entry);
         }
         std::string* const line = shown_;
         const bool first = firstShown_;
@@ -570,7 +579,7 @@ class Roller {
             std::string text;
             shown_ = line != nullptr ? &text : nullptr;
             firstShown_ = true;
-            values.push_back(evaluate(part, false));
+            values.push_back(evaluate(part, Entry::Apart));
             parts.push_back(std::move(text));
         }
         shown_ = line;
@@ -590,11 +599,15 @@ class Roller {
             kept = keptOf(m.keeps, order);
         }
         if (shown_ != nullptr) {
-            showSign(negative);
+            showSign(entry);
             shown_->append(" {");
             for (std::size_t part = 0; part < parts.size(); ++part) {
                 shown_->append(part > 0 ? "," : "");
-                if (kept[part] || parts[part].empty()) {
+                if (parts[part].empty()) {
+                    // A part without dice shows its value.
+                    parts[part] = " " + formatDiceValue(values[part]);
+                }
+                if (kept[part]) {
                     shown_->append(parts[part]);
                 } else {
                     shown_->append(" (").append(parts[part].substr(1)).append(")");
@@ -632,7 +645,7 @@ class Roller {
 
     // {A}k...: the dice of A's groups ranked together, the keeps drop from them all, and A
     // is worked out again without the dropped ones (nothing is drawn again).
-    DiceValue pooledGroup(const DiceNode& node, bool negative) {
+    DiceValue pooledGroup(const DiceNode& node, Entry entry) {
         std::vector<Pooled> outer = std::move(pool_);
         pool_.clear();
         auto outerRecorded = std::move(recorded_);
@@ -642,7 +655,7 @@ class Roller {
         std::string nested;
         shown_ = line != nullptr ? &nested : nullptr;
         ++collecting_;
-        evaluate(node.operands[0], false);
+        evaluate(node.operands[0], Entry::Apart);
         --collecting_;
         std::vector<Pooled> pooled = std::move(pool_);
         pool_ = std::move(outer);
@@ -671,7 +684,7 @@ class Roller {
             if (line != nullptr) {
                 shown_ = &text;
                 firstShown_ = first;
-                showSign(group.negative);
+                showSign(group.entry);
                 showDice(*group.node, group.rolled);
                 first = false;
             }
@@ -679,12 +692,12 @@ class Roller {
         shown_ = nullptr;
         const auto* outerReplay = replay_;
         replay_ = &replay;
-        const DiceValue value = evaluate(node.operands[0], false);
+        const DiceValue value = evaluate(node.operands[0], Entry::Apart);
         replay_ = outerReplay;
         shown_ = line;
         firstShown_ = firstOnLine;
         if (shown_ != nullptr) {
-            showSign(negative);
+            showSign(entry);
             shown_->append(" {").append(text).append(nested).append(" }");
         }
         if (node.modifiers.success) {
@@ -711,5 +724,5 @@ class Roller {
 
 DiceValue rollDiceTree(const DiceTree& tree, DiceSource& source, std::string* shown) {
     Roller roller(source, shown);
-    return roller.evaluate(tree.root, false);
+    return roller.evaluate(tree.root, Entry::Apart);
 }
