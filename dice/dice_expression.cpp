@@ -378,13 +378,14 @@ class TreeReader {
         return base;
     }
 
-    DiceNode binary(DiceNode::Kind kind, DiceNode left, const Range& leftRange, DiceNode right,
+    // left kind right; range holds left's range and becomes the result's.
+    DiceNode binary(DiceNode::Kind kind, DiceNode left, Range& range, DiceNode right,
                     const Range& rightRange) {
         DiceNode node;
         node.kind = kind;
         node.operands.push_back(std::move(left));
         node.operands.push_back(std::move(right));
-        Range range;
+        const Range leftRange = range;
         return finish(std::move(node), {leftRange, rightRange}, range);
     }
 
