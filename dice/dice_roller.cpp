@@ -315,6 +315,8 @@ class Roller {
         firstShown_ = false;
     }
 
+  public:
+    // Whether a group of dice has no modifiers: summed as drawn.
     static bool plain(const DiceNode& node) {
         const DiceModifiers& m = node.modifiers;
         return node.faces != DiceFaces::FudgeOne && !m.least && !m.most && !m.reroll && !m.unique &&
@@ -322,6 +324,7 @@ class Roller {
                !m.criticalSuccess && !m.criticalFailure && m.sort == DiceSort::None;
     }
 
+  private:
     DiceValue dice(const DiceNode& node, Entry entry) {
         // A count and sides are rolled for what they are, in a roll group's pool or not.
         const int collecting = std::exchange(collecting_, 0);
@@ -420,7 +423,7 @@ class Roller {
         const std::int64_t offset = node.faces == DiceFaces::Numbered ? 1 : -1;
         showSign(entry);
         Wide sum = 0;
-        constexpr std::size_t block = 1024;
+        constexpr std::size_t block = 256;
         std::uint64_t draws[block];
         for (std::uint64_t done = 0; done < count;) {
             const auto now = static_cast<std::size_t>(std::min<std::uint64_t>(block, count - done));
@@ -725,4 +728,15 @@ class Roller {
 DiceValue rollDiceTree(const DiceTree& tree, DiceSource& source, std::string* shown) {
     Roller roller(source, shown);
     return roller.evaluate(tree.root, Entry::Apart);
+}
+
+std::optional<PlainDice> plainDiceOf(const DiceTree& tree) {
+    const DiceNode& root = tree.root;
+    if (root.kind != DiceNode::Kind::Dice || !Roller::plain(root) ||
+        root.faces != DiceFaces::Numbered || root.operands[0].kind != DiceNode::Kind::Number ||
+        root.operands[1].kind != DiceNode::Kind::Number) {
+        return std::nullopt;
+    }
+    return PlainDice{static_cast<std::uint64_t>(root.operands[0].integer),
+                     static_cast<std::uint64_t>(root.operands[1].integer)};
 }
