@@ -64,6 +64,7 @@ struct RolledDice {
     std::vector<Piece> pieces;            // every roll shown, in order
     std::vector<std::size_t> firstPiece;  // per die: its first piece (rerolls before it)
     std::vector<std::size_t> lastPiece;   // per die: the piece that stands
+    bool showing = true;                  // pieces kept; otherwise only the values
 };
 
 // The ranks (in ascending order of value) every keep of a pool of n keeps: [from, to).
@@ -341,6 +342,10 @@ class Roller {
         }
         DieRoller roller(node, sides, source_);
         RolledDice rolled;
+        rolled.showing = shown_ != nullptr || collecting_ > 0;
+        if (node.modifiers.explosion != DiceModifiers::Explosion::Exploding) {
+            rolled.values.reserve(count);
+        }
         for (std::uint64_t die = 0; die < count; ++die) {
             roller.rollDie(rolled);
         }
@@ -355,7 +360,7 @@ class Roller {
             kept = keptOf(m.keeps, rolled.values);
         }
         const auto counts = [&](std::size_t die) { return kept.empty() || kept[die]; };
-        for (std::size_t die = 0; die < rolled.values.size(); ++die) {
+        for (std::size_t die = 0; rolled.showing && die < rolled.values.size(); ++die) {
             Piece& piece = rolled.pieces[rolled.lastPiece[die]];
             piece.marks |= counts(die) ? 0 : Dropped;
             const std::int64_t face = piece.value;
@@ -451,7 +456,9 @@ class Roller {
             : node_(node), m_(node.modifiers), sides_(sides), source_(source) {}
 
         void rollDie(RolledDice& rolled) {
-            rolled.firstPiece.push_back(rolled.pieces.size());
+            if (rolled.showing) {
+                rolled.firstPiece.push_back(rolled.pieces.size());
+            }
             const bool separate = m_.explosion == DiceModifiers::Explosion::Exploding;
             Wide total = 0;
             bool exploded = false;
@@ -468,11 +475,13 @@ class Roller {
                     std::uint16_t pieceMarks = marks;
                     pieceMarks |= again ? Exploded : 0;
                     pieceMarks |= again && m_.penetrating ? Penetrated : 0;
-                    rolled.pieces.push_back({counted, pieceMarks});
                     rolled.values.push_back(counted);
-                    rolled.lastPiece.push_back(rolled.pieces.size() - 1);
-                    if (again) {
-                        rolled.firstPiece.push_back(rolled.pieces.size());
+                    if (rolled.showing) {
+                        rolled.pieces.push_back({counted, pieceMarks});
+                        rolled.lastPiece.push_back(rolled.pieces.size() - 1);
+                        if (again) {
+                            rolled.firstPiece.push_back(rolled.pieces.size());
+                        }
                     }
                 } else {
                     total += counted;
@@ -486,9 +495,11 @@ class Roller {
             if (!separate) {
                 std::uint16_t marks = exploded ? std::uint16_t{Compounded} : lastMarks_;
                 marks |= exploded && m_.penetrating ? Penetrated : 0;
-                rolled.pieces.push_back({static_cast<std::int64_t>(total), marks});
                 rolled.values.push_back(static_cast<std::int64_t>(total));
-                rolled.lastPiece.push_back(rolled.pieces.size() - 1);
+                if (rolled.showing) {
+                    rolled.pieces.push_back({static_cast<std::int64_t>(total), marks});
+                    rolled.lastPiece.push_back(rolled.pieces.size() - 1);
+                }
             }
         }
 
@@ -525,7 +536,10 @@ class Roller {
             if (m_.reroll) {
                 for (int again = m_.rerollOnce ? 1 : mostRerolls;
                      again > 0 && m_.reroll->meets(face); --again) {
-                    rolled.pieces.push_back({face, static_cast<std::uint16_t>(marks | Rerolled)});
+                    if (rolled.showing) {
+                        rolled.pieces.push_back(
+                            {face, static_cast<std::uint16_t>(marks | Rerolled)});
+                    }
                     face = rollFace(marks);
                 }
             }
@@ -534,8 +548,10 @@ class Roller {
                      again > 0 && (!m_.uniqueOn || m_.uniqueOn->meets(face)) &&
                      seen_.count(face) > 0;
                      --again) {
-                    rolled.pieces.push_back(
-                        {face, static_cast<std::uint16_t>(marks | UniqueRerolled)});
+                    if (rolled.showing) {
+                        rolled.pieces.push_back(
+                            {face, static_cast<std::uint16_t>(marks | UniqueRerolled)});
+                    }
                     face = rollFace(marks);
                 }
             }
