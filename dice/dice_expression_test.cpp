@@ -203,6 +203,8 @@ TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
         {"4d6c", " at 'c'"},
         {"4d6m3", " at 'm3'"},
         {"floor 2", " at 'floor 2'"},
+        {"2.", " at '.'"},
+        {"d6.5", " at '.5'"},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(refusal(test.text), test.complaint) << test.text;
