@@ -595,8 +595,8 @@ class TreeReader {
             test.kind = Kind::Above;
         } else if (take("=")) {
             test.kind = Kind::Equal;
-        } else if (!bareEqual ||
-                   (digitsAt(at_) == 0 && !(peek() == '-' && isDigit(peek(at_ + 1))))) {
+        } else if (!bareEqual || digitsAt(at_) == 0) {
+            // A bare face has no sign: d6!-4 is d6! less 4.
             return std::nullopt;
         }
         const bool negative = take("-");

@@ -105,6 +105,9 @@ TEST(DiceExpression, ReadsArithmeticAsMathematics) {
         {"{3d20+5}>40", "0"},
         {"2^62", "4611686018427387904"},
         {"6x3d6", "3"},
+        {"2d10!!-4+3", "1"},
+        {"d6r1-1", "0"},
+        {"d6>=3-1", "-1"},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(lowest(test.text), test.value) << test.text;

@@ -223,10 +223,14 @@ class Roller {
             default:
                 break;
         }
-        // The other operators start their operands' signs afresh.
+        // The other operators start their operands' signs afresh, but rolldice's 3d6*10: a
+        // group times a number enters the sum as the group.
         std::vector<DiceValue> operands;
+        const bool scaled = node.kind == Kind::Multiply && node.operands[1].kind == Kind::Number &&
+                            node.operands[0].kind == Kind::Dice;
         for (const DiceNode& operand : node.operands) {
-            operands.push_back(evaluate(operand, Entry::Apart));
+            operands.push_back(
+                evaluate(operand, scaled && operands.empty() ? entry : Entry::Apart));
         }
         if (collecting_ > 0) {
             return whole(0);

@@ -263,8 +263,9 @@ class DiceText:
         return node
 
     def test(self, bare):
-        """The manual's TEST here: =V, <>V, !=V, <V, <=V, >V, >=V, or where bare a V alone."""
-        match = re.compile(r"(<>|!=|<=|>=|<|>|=)(-?\d+)" + (r"|(-?\d+)" if bare else "")).match(
+        """The manual's TEST here: =V, <>V, !=V, <V, <=V, >V, >=V, or where bare a V alone
+        (without a sign: d6!-4 is d6! less 4)."""
+        match = re.compile(r"(<>|!=|<=|>=|<|>|=)(-?\d+)" + (r"|(\d+)" if bare else "")).match(
             self.text, self.at)
         if not match:
             return None
@@ -445,7 +446,10 @@ class DiceRoller:
             a = self.value(node[1], left)
             b = self.value(node[2], ({"+": "-", "-": "+"}[left]) if kind == "sub" else left)
             return a + b if kind == "add" else a - b
-        operands = [self.value(operand) for operand in (node[2] if kind == "fn" else node[1:])]
+        # A group times a number (rolldice's 3d6*10) enters a sum as the group.
+        scaled = kind == "mul" and node[2][0] == "num" and node[1][0] == "dice"
+        operands = [self.value(operand, entry if scaled and at == 0 else "apart")
+                    for at, operand in enumerate(node[2] if kind == "fn" else node[1:])]
         if self.collect is not None:
             return 0
         return calculate(node[1] if kind == "fn" else kind, operands)
