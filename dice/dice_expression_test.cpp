@@ -167,6 +167,17 @@ TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
         {"1000000d4294967296!*21", "read"},
         {"1000000d4294967296!*22", ": its total could pass the 64-bit range"},
         {"1000000dF!=0*9000000000000", "read"},
+        // Kept one roll at a time, an exploding die's rolls each count one less at most.
+        {"1000000dF!pkh1*45660257608", "read"},
+        {"1000000dF!pkh1*45660257609", ": its total could pass the 64-bit range"},
+        // Half a million dice kept or left of a million.
+        {"1000000d4294967296kh500000*4294", "read"},
+        {"1000000d4294967296kh500000*4295", ": its total could pass the 64-bit range"},
+        {"1000000d4294967296dl500000*4294", "read"},
+        {"1000000d4294967296dl500000*4295", ": its total could pass the 64-bit range"},
+        {"1000000d4294967296kl500000dh1*4294", "read"},
+        {"(ceil(abs(d6/4-1)))d6", ": a group has 1 to 1000000 dice"},
+        {"(ceil(abs(d6/4-2)))d6", "read"},
         {"{1000000d4294967296*2147}k1", "read"},
         {"{1000000d4294967296*2147, 1000000000000000000}",
          ": its total could pass the 64-bit range"},
