@@ -434,12 +434,6 @@ class TreeReader {
                 return node;
             }
             DiceNode count = wholeNumber(static_cast<std::int64_t>(whole), range);
-            if (startsDice()) {
-                if (whole < 1 || whole > mostDice) {
-                    refuse("a group has 1 to 1000000 dice");
-                }
-                return dice(std::move(count), range);
-            }
             if (peek() == 'd') {
                 ++at_;
                 refuseHere();

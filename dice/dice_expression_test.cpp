@@ -179,6 +179,10 @@ TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
         {"(ceil(abs(d6/4-1)))d6", ": a group has 1 to 1000000 dice"},
         {"(ceil(abs(d6/4-2)))d6", "read"},
         {"{1000000d4294967296*2147}k1", "read"},
+        // Dice dropped from one part may leave it larger than any roll of it could.
+        {"{1000000000000000000*9+223372036854775807-1000000d2+1000000}", "read"},
+        {"{1000000000000000000*9+223372036854775807-1000000d2+1000000}k1",
+         ": its total could pass the 64-bit range"},
         {"{1000000d4294967296*2147, 1000000000000000000}",
          ": its total could pass the 64-bit range"},
         {"d6r<=6", ": it rerolls every face"},
