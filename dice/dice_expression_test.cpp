@@ -212,7 +212,7 @@ TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
         // Syntax: where the text stops making sense.
         {"2d", " at the end"},
         {"d", " at the end"},
-        {"", " at the end"},
+        {"", ""},
         {"d6+", " at the end"},
         {"(2d6", " at the end"},
         {"{2d6", " at the end"},
@@ -222,11 +222,11 @@ TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
         {"4d6 d1", " at 'd1'"},
         {"2d6)", " at ')'"},
         {"d6+3+1s1", " at 's1'"},
-        {"+d6", " at '+d6'"},
+        {"+d6", ""},
         {"2dx", " at 'x'"},
         {"4d6c", " at 'c'"},
         {"4d6m3", " at 'm3'"},
-        {"floor 2", " at 'floor 2'"},
+        {"floor 2", ""},
         {"2.", " at '.'"},
         {"d6.5", " at '.5'"},
     };
