@@ -947,18 +947,18 @@ class TreeReader {
                     whole = true;
                     break;
                 }
-                bool allWhole = whole;
-                if (!allWhole) {
+                const bool keeps = !node.modifiers.keeps.empty();
+                if (!whole) {
+                    // With keeps, any of the parts may be left out.
                     double low = 0, high = 0;
                     for (const Range& part : operands) {
-                        low += std::min(0.0, part.low);
-                        high += std::max(0.0, part.high);
+                        low += keeps ? std::min(0.0, part.low) : part.low;
+                        high += keeps ? std::max(0.0, part.high) : part.high;
                     }
                     range = realRange(low, high);
                     break;
                 }
                 Wide least = 0, greatest = 0;
-                const bool keeps = !node.modifiers.keeps.empty();
                 for (const Range& part : operands) {
                     least += keeps ? std::min(Wide{0}, part.least) : part.least;
                     greatest += keeps ? std::max(Wide{0}, part.greatest) : part.greatest;
