@@ -948,6 +948,11 @@ class TreeReader {
                     break;
                 }
                 const bool keeps = !node.modifiers.keeps.empty();
+                if (keeps && operands.size() == 1) {
+                    // The part with any of its dice dropped.
+                    range = rangeOf(node.operands[0], true);
+                    break;
+                }
                 if (!whole) {
                     // With keeps, any of the parts may be left out.
                     double low = 0, high = 0;
@@ -964,10 +969,6 @@ class TreeReader {
                     greatest += keeps ? std::max(Wide{0}, part.greatest) : part.greatest;
                 }
                 range = wholeRange(least, greatest);
-                if (keeps && operands.size() == 1) {
-                    // The part with any of its dice dropped.
-                    range = rangeOf(node.operands[0], true);
-                }
                 break;
             }
             case Kind::Negate:

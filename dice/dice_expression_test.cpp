@@ -193,6 +193,10 @@ TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
         {"(sign(-d1)+1000000)d6", "read"},
         {"(ceil(abs(d6/4-2)))d6", "read"},
         {"{1000000d4294967296*2147}k1", "read"},
+        // A divisor that a keep may drop could be 0.
+        {"round({2d8/d6}k1)", ": its total could pass the 64-bit range"},
+        {"{2d8/d6}k1", "read"},
+        {"round({2d8/d6})", "read"},
         // Dice dropped from one part may leave it larger than any roll of it could.
         {"{1000000000000000000*9+223372036854775807-1000000d2+1000000}", "read"},
         {"{1000000000000000000*9+223372036854775807-1000000d2+1000000}k1",

@@ -257,9 +257,10 @@ class Roller {
     }
 
   private:
-    // A whole result of a function of a value that need not be whole; NaN counts as 0.
+    // A whole result of a function of a value that need not be whole; NaN counts as 0 (the
+    // parser refuses what could be infinite).
     static DiceValue wholeOf(double value) {
-        return whole(std::isnan(value) ? 0 : static_cast<Wide>(value));
+        return whole(std::isfinite(value) ? static_cast<Wide>(value) : 0);
     }
 
     DiceValue function(const DiceNode& node, const DiceValue& a, const DiceValue& b) {

@@ -636,7 +636,8 @@ def calculate(operator, operands):
             return a
         if isinstance(a, int) and isinstance(b, int):
             return a % b
-        return a - b * math.floor(a / b)
+        quotient = a / b
+        return a - b * (math.floor(quotient) if math.isfinite(quotient) else quotient)
     if operator in ("pow",):
         if isinstance(a, int) and isinstance(b, int) and b >= 0:
             return a ** b
