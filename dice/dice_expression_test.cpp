@@ -139,6 +139,32 @@ TEST(DiceExpression, KnowsWhichValuesAreWhole) {
     }
 }
 
+// A text as deep or as long as a command line allows is refused, not followed until the
+// stack runs out; the most that is read is rolled.
+TEST(DiceExpression, RefusesWhatIsTooDeepOrTooLong) {
+    const auto repeated = [](const std::string& part, int times) {
+        std::string text;
+        for (int time = 0; time < times; ++time) {
+            text += part;
+        }
+        return text;
+    };
+    EXPECT_EQ(refusal(repeated("(", 60000) + "d6" + repeated(")", 60000)),
+              ": it nests more than 100 deep");
+    EXPECT_EQ(refusal(repeated("-", 100000) + "3"), ": it nests more than 100 deep");
+    EXPECT_EQ(refusal(repeated("2^", 50000) + "1"), ": it nests more than 100 deep");
+    EXPECT_EQ(refusal(repeated("-", 99) + "3"), "read");
+    EXPECT_EQ(refusal(repeated("(", 99) + "2" + repeated(")", 99)), "read");
+    EXPECT_EQ(refusal(repeated("(", 100) + "2" + repeated(")", 100)),
+              ": it nests more than 100 deep");
+    // A group of dice counts as one operation, as each + does.
+    EXPECT_EQ(refusal("d1" + repeated("+d1", 499)), "read");
+    EXPECT_EQ(refusal("d1" + repeated("+d1", 500)), ": it has more than 1000 operations");
+    EXPECT_EQ(refusal("1" + repeated("+1", 60000)), ": it has more than 1000 operations");
+    EXPECT_EQ(lowest("1" + repeated("+1", 1000)), "1001");
+    EXPECT_EQ(lowest(repeated("-", 99) + "3"), "-3");
+}
+
 // Limits are exact on both sides, and every refusal says why or where.
 TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
     const struct {
