@@ -623,9 +623,13 @@ class Roller {
             // Parts that are not whole are ranked by value as well: by their order as doubles.
             std::vector<std::size_t> byValue(values.size());
             std::iota(byValue.begin(), byValue.end(), std::size_t{0});
-            std::stable_sort(byValue.begin(), byValue.end(), [&](std::size_t a, std::size_t b) {
-                return values[a].asReal() < values[b].asReal();
-            });
+            // What is no number ranks lowest.
+            const auto key = [&](std::size_t part) {
+                const double value = values[part].asReal();
+                return std::isnan(value) ? -HUGE_VAL : value;
+            };
+            std::stable_sort(byValue.begin(), byValue.end(),
+                             [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
             for (std::size_t rank = 0; rank < byValue.size(); ++rank) {
                 order[byValue[rank]] = static_cast<std::int64_t>(rank);
             }

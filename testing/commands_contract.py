@@ -10,6 +10,7 @@ each of them as it stands: a rule changed in the page fails the check until this
 
 Usage: commands_contract.py COMMANDS.TXT [MANUAL]   (MANUAL: doc/vql.1.in by default)
 """
+import math
 import os
 import re
 import struct
@@ -565,7 +566,9 @@ class DiceRoller:
         self.shown, self.first = line, first
         kept = [True] * len(values)
         if modifiers["keeps"]:
-            by_value = sorted(range(len(values)), key=lambda i: values[i])
+            # What is no number ranks lowest.
+            by_value = sorted(range(len(values)),
+                              key=lambda i: -math.inf if values[i] != values[i] else values[i])
             ranks = [0] * len(values)
             for rank, part in enumerate(by_value):
                 ranks[part] = rank
