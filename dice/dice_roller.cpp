@@ -630,8 +630,11 @@ class Roller {
             };
             std::stable_sort(byValue.begin(), byValue.end(),
                              [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+            // Equal parts share a rank, so that the dice's rule for ties decides between them.
             for (std::size_t rank = 0; rank < byValue.size(); ++rank) {
-                order[byValue[rank]] = static_cast<std::int64_t>(rank);
+                const bool tie = rank > 0 && key(byValue[rank]) == key(byValue[rank - 1]);
+                order[byValue[rank]] =
+                    tie ? order[byValue[rank - 1]] : static_cast<std::int64_t>(rank);
             }
             kept = keptOf(m.keeps, order);
         }

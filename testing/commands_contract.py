@@ -567,11 +567,13 @@ class DiceRoller:
         kept = [True] * len(values)
         if modifiers["keeps"]:
             # What is no number ranks lowest.
-            by_value = sorted(range(len(values)),
-                              key=lambda i: -math.inf if values[i] != values[i] else values[i])
+            key = lambda i: -math.inf if values[i] != values[i] else values[i]
+            by_value = sorted(range(len(values)), key=key)
+            # Equal parts share a rank, so that the dice's rule for ties decides between them.
             ranks = [0] * len(values)
             for rank, part in enumerate(by_value):
-                ranks[part] = rank
+                tie = rank > 0 and key(part) == key(by_value[rank - 1])
+                ranks[part] = ranks[by_value[rank - 1]] if tie else rank
             kept = kept_of(modifiers["keeps"], ranks)
         self.sign(entry)
         self.shown.append(" {" + ",".join(
