@@ -106,6 +106,9 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         }
         return std::string("Try 'vql --help' for more information.\n");
     };
+    // A folder that surely is not there: inside the test's own.
+    const ScratchDirectory scratch;
+    const std::string missing = scratch.path() + "/missing";
     const struct {
         std::vector<std::string> arguments;
         std::string input;
@@ -168,15 +171,9 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"pick", "-w"}, "1 a\n\nx y\n", "line 3: invalid weight 'x'", 1},
         {{"pick", "-w"}, "0 a\n", "the weights are all 0", 1},
         {{"pick", "-w", "-z"}, std::string("1 a\0x\0", 6), "entry 2: invalid weight 'x'", 1},
-        {{"pick", "-f", "/nonexistent/list"},
-         "",
-         "/nonexistent/list: No such file or directory",
-         1},
+        {{"pick", "-f", missing + "/list"}, "", missing + "/list: No such file or directory", 1},
         {{"pick", "-f", "-", "-f", "/"}, "a\n", "/: Is a directory", 1},
-        {{"pick", "-o", "/nonexistent/out", "a"},
-         "",
-         "/nonexistent/out: No such file or directory",
-         1},
+        {{"pick", "-o", missing + "/out", "a"}, "", missing + "/out: No such file or directory", 1},
         {{"teams"}, "", "missing N operand after 'teams'", 2},
         {{"teams", "0", "a"}, "", "N must be at least 1", 2},
         {{"teams", "x", "a"}, "", "invalid number 'x'", 2},
@@ -566,16 +563,17 @@ TEST(Commands, PickWritesItsResultsOverAFileOnlyOnceAllIsDrawn) {
         return std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator());
     };
     writeFile(list, "kept\n");
+    const std::string missing = scratch.path() + "/missing";
     const struct {
         std::vector<std::string> arguments;
         std::string input;
         std::size_t fileSizeLimit;
         std::string complaint;
     } failures[] = {
-        {{"pick", "-o", list, "-f", list, "-f", "/nonexistent"},
+        {{"pick", "-o", list, "-f", list, "-f", missing},
          "",
          0,
-         "vql: /nonexistent: No such file or directory\n"},
+         "vql: " + missing + ": No such file or directory\n"},
         {{"pick", "-o", list}, "", 0, "vql: nothing to pick from\n"},
         {{"pick", "-o", list, "-w", "-n", "2"},
          "1 a\n0 b\nc\n",
