@@ -200,6 +200,30 @@ std::size_t firstOperandPlace(std::span<const char* const> arguments) {
     return std::string_view::npos;
 }
 
+// The command options that may not be given twice, as shuf has them: never, or not with
+// another value; and the complaint about a second one.
+struct OnceOnly {
+    std::string_view option;
+    bool sameAgain;  // whether the same value may be given again
+    std::string_view complaint;
+};
+constexpr OnceOnly onceOnlyOptions[] = {
+    {"input-range", false, "multiple -i options specified"},
+    {"output", true, "multiple output files specified"},
+};
+
+// The complaint about the option given with value when it may not come again, else empty.
+std::string_view secondOfOnceOnly(const CommandArguments& arguments, std::string_view given,
+                                  std::string_view value) {
+    for (const OnceOnly& each : onceOnlyOptions) {
+        if (const auto earlier = arguments.text(given);
+            each.option == given && earlier && !(each.sameAgain && *earlier == value)) {
+            return each.complaint;
+        }
+    }
+    return {};
+}
+
 std::string similarCommandsText(std::string_view name) {
     const std::vector<std::string_view> similar = similarCommands(name);
     std::string text;
@@ -285,11 +309,16 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
                 break;
             case seed: {
                 const char* const value = original(optarg);
-                seedText = value;
-                commandLine.seed = parseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
-                if (!commandLine.seed) {
+                const auto given = parseUnsigned(value, std::numeric_limits<std::uint64_t>::max());
+                if (!given) {
                     return refused(invalidText("seed", value), named);
                 }
+                // As shuf takes a second --random-source: the same again is no other.
+                if (commandLine.seed && *commandLine.seed != *given) {
+                    return refused("multiple seeds specified", named);
+                }
+                seedText = value;
+                commandLine.seed = given;
                 break;
             }
             case printCompletion:
@@ -306,6 +335,11 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
                 if (given->kind == OptionKind::Number &&
                     !parseUnsigned(value, std::numeric_limits<std::uint64_t>::max())) {
                     return refused(invalidText(given->name, value), named);
+                }
+                if (const std::string_view second =
+                        secondOfOnceOnly(commandLine.arguments, given->name, value);
+                    !second.empty()) {
+                    return refused(std::string(second), named);
                 }
                 commandLine.arguments.options.push_back(
                     {std::string(given->name), std::move(value)});

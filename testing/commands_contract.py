@@ -325,7 +325,7 @@ def run(arguments, text):
             if kind == "seed":
                 seed = int(value)
             elif kind == "count":
-                count = int(value)
+                count = int(value) if count is None else min(count, int(value))
             elif kind == "file":
                 files.append(value)
             elif kind == "range":
@@ -480,6 +480,7 @@ RULES = [
     "table MIN MAX C R prints each cell, in printing order, as MIN + a draw below MAX - MIN + 1.",
     "roll takes each DICE in turn and rolls it --count times (once when not given), each of "
     "its N dice as 1 + a draw below S, one after another.",
+    "Where --count is given more than once, the smallest counts.",
     "pick reads its entries (the operands, or the lines of standard input) once, in order, "
     "into a sample of m slots, where m is --count (1 when not given), so its memory follows m, "
     "not the input: entry i (counting from 0) below m takes slot i; a later entry i draws j "

@@ -62,6 +62,9 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
     FairRandom& random = context.random;
     const std::uint64_t wanted = drawCount(arguments);
     const bool repeat = arguments.flag("repeat");
+    // Up to N entries of none are none, as shuf -n has it; one entry, or N again and again,
+    // cannot be drawn from none.
+    const bool noneIsRefused = repeat || !arguments.number("count");
     const EntrySources sources = entrySources(arguments, arguments.operands);
     const char end = sources.end;
     std::optional<NumberRange> range;
@@ -79,7 +82,7 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
     if (range) {
         printRangeNumbers(out, random, *range, wanted, repeat, end);
     } else if (arguments.flag("weighted") && wanted > 0) {
-        printWeightedEntries(context.console, out, random, sources, wanted, repeat);
+        printWeightedEntries(context.console, out, random, sources, wanted, repeat, noneIsRefused);
     } else if (wanted > 0) {
         // With --repeat every entry is kept; else a sample of the entries wanted, so memory
         // follows that number and not the input's length.
@@ -92,7 +95,7 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
                 offer(random, entries, seen, wanted, entry);
             }
         });
-        if (entries.size() == 0) {
+        if (entries.size() == 0 && noneIsRefused) {
             throw CommandError("nothing to pick from", exitFailure);
         }
         if (repeat) {
