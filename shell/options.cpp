@@ -300,6 +300,8 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
             case help:
                 commandLine.action = CommandAction::ShowHelp;
                 commandLine.tool = named;
+                commandLine.helpOfHelp = named == nullptr && commandPlace < arguments.size() &&
+                                         std::string_view(arguments[commandPlace]) == "help";
                 return commandLine;
             case version:
                 commandLine.action = CommandAction::ShowVersion;
@@ -364,10 +366,15 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
         const std::string name = original(argv[optind]);
         // "vql help" and "vql help CMD", as git, cargo and go take them.
         if (name == "help") {
+            if (!commandLine.arguments.options.empty()) {
+                return refused("option '--" + commandLine.arguments.options.front().name +
+                               "' does not apply to 'help'");
+            }
             if (optind + 1 < argc) {
                 const std::string asked = original(argv[optind + 1]);
                 commandLine.tool = findCommand(asked);
-                if (commandLine.tool == nullptr) {
+                commandLine.helpOfHelp = asked == "help";
+                if (commandLine.tool == nullptr && !commandLine.helpOfHelp) {
                     return refused(unknownCommand(asked));
                 }
                 if (optind + 2 < argc) {
@@ -455,6 +462,15 @@ std::string commandHelpText(const Tool& tool) {
     std::vector<const CommandOption*> options = optionsOf(tool);
     options.insert(options.end(), {&commandSeedOption, &helpOption});
     return text + optionLinesText(options, 18);
+}
+
+std::string helpCommandHelpText() {
+    return "Usage: vql help [COMMAND]\n"
+           "Shows what COMMAND does and the options it takes; with no COMMAND, the\n"
+           "commands and every option.\n"
+           "\n"
+           "Options:\n" +
+           optionLinesText(std::vector<const CommandOption*>{&helpOption}, 18);
 }
 
 std::string versionText() {

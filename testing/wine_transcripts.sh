@@ -17,7 +17,7 @@
 # MODE unicode: operands in several scripts come out as the same UTF-8 to a pipe, and
 #             wildcards as themselves; fullwidth digits and letters are refused as on Linux
 #             (in commands), standard input's bytes come out as they went in, and "/?" alone
-#             is --help.
+#             is --help, after a command's name that command's --help.
 # wine and its environment (WINEPREFIX and the like) come from the caller.
 set -uo pipefail
 # Wine reads the command line it is given in the locale's encoding.
@@ -303,6 +303,18 @@ CASES
             head -c 2000 "$scratch/out"
             failures=$((failures + 1))
         fi
+        # After a command's name, /? is that command's help (not dice, not an entry).
+        for command in roll pick; do
+            run_vql /dev/null "$command" --help
+            cp "$scratch/out" "$scratch/help"
+            run_vql /dev/null "$command" '/?'
+            check_run "$command /?" 0
+            if ! cmp -s "$scratch/out" "$scratch/help" || ! grep -q "^Usage: vql $command " "$scratch/out"; then
+                echo "FAIL $command /? is not $command --help:"
+                head -c 2000 "$scratch/out"
+                failures=$((failures + 1))
+            fi
+        done
         ;;
     *)
         echo "unknown mode $mode" >&2
