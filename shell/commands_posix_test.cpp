@@ -615,6 +615,92 @@ TEST(Commands, PickWritesItsResultsOverAFileOnlyOnceAllIsDrawn) {
     EXPECT_EQ(readFile(list), "");
 }
 
+// The lines of text, sorted, the last one counted though no line end follows it.
+std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A file shuffled in place keeps every line of it, as shuf keeps them: empty ones and
+// carriage returns too, whether it is named by -f (by a link too) or is standard input; the
+// same file read into another keeps the entries' rule, empty lines skipped.
+TEST(Commands, PickShufflesAFileInPlaceWithEveryLineOfIt) {
+    const ScratchDirectory scratch;
+    const std::string list = scratch.path() + "/list";
+    const std::string text = "one\n\ntwo\r\n\n\nthree\nfour";
+    const std::vector<std::string> every = sortedLines(text);
+    ASSERT_EQ(symlink("list", (scratch.path() + "/link").c_str()), 0);
+    const std::string vql = std::string("'") + VQL_BINARY + "'";
+    const std::vector<std::string> entries = sortedLines("one\ntwo\nthree\nfour\n");
+    const struct {
+        std::string arguments;  // pick's, run in the scratch folder
+        std::string written;    // the file it writes
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"-f list -n 100 -o list", "list", every},
+        {"-n 100 -o list -f link", "list", every},
+        {"-n 100 -o link <list", "list", every},
+        {"-n 100 -f - -o list <list", "list", every},
+        {"-n 100 -f list -f link -o list", "list", every},
+        {"-f list -n 100 -o other", "other", entries},
+        {"-n 100 -o other <list", "other", entries},
+    };
+    for (const auto& c : cases) {
+        writeFile(list, text);
+        const std::string command =
+            "cd '" + scratch.path() + "' && '" + VQL_BINARY + "' --seed 3 pick " + c.arguments;
+        EXPECT_EQ(runShellCommand(command, scratch.path() + "/said"), 0)
+            << c.arguments << ": " << readFile(scratch.path() + "/said");
+        const std::string written = readFile(scratch.path() + "/" + c.written);
+        std::vector<std::string> lines = c.lines;
+        if (c.arguments.starts_with("-n 100 -f list -f link")) {
+            // The file twice over.
+            lines.insert(lines.end(), every.begin(), every.end());
+            std::sort(lines.begin(), lines.end());
+        }
+        EXPECT_EQ(sortedLines(written), lines) << c.arguments;
+        EXPECT_TRUE(written.ends_with("\n")) << c.arguments;
+    }
+    // Drawn again and again, the lines written are the file's, an empty one among them.
+    writeFile(list, text);
+    EXPECT_EQ(runShellCommand("cd '" + scratch.path() + "' && '" + VQL_BINARY +
+                                  "' --seed 3 pick -r -n 30 -f list -o list",
+                              scratch.path() + "/said"),
+              0);
+    const std::vector<std::string> drawn = sortedLines(readFile(list));
+    EXPECT_EQ(drawn.size(), 30u);
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [&](const std::string& line) {
+        return std::find(every.begin(), every.end(), line) != every.end();
+    }));
+    EXPECT_EQ(drawn.front(), "");
+}
+
+// -o follows a link as shuf does: one that leads nowhere yet makes the file it names and
+// stays a link; a loop of links is refused and leaves nothing behind.
+TEST(Commands, PickWritesThroughLinksAsShufDoes) {
+    const ScratchDirectory scratch;
+    const std::string dangling = scratch.path() + "/dangling.txt";
+    ASSERT_EQ(symlink("made.txt", dangling.c_str()), 0);
+    const VqlRun made = runVql("", withArguments({"pick", "a", "-o", dangling}));
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(readFile(scratch.path() + "/made.txt"), "a\n");
+    EXPECT_TRUE(fs::is_symlink(dangling));
+
+    const std::string loop = scratch.path() + "/loop.txt";
+    ASSERT_EQ(symlink("loop.txt", loop.c_str()), 0);
+    const VqlRun looped = runVql("", withArguments({"pick", "a", "-o", loop}));
+    EXPECT_EQ(looped.exitCode, 1);
+    EXPECT_EQ(looped.err, "vql: " + loop + ": Too many levels of symbolic links\n");
+    EXPECT_EQ(looped.out, "");
+    EXPECT_TRUE(fs::is_symlink(loop));
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 3);
+}
+
 // A lottery of a million numbers out of 2^63: all different, with memory that follows the
 // million; and a full shuffle of a million is every number once.
 TEST(Commands, PickDrawsDifferentNumbersFromAHugeRange) {

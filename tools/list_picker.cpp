@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,7 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
     // Up to N entries of none are none, as shuf -n has it; one entry, or N again and again,
     // cannot be drawn from none.
     const bool noneIsRefused = repeat || !arguments.number("count");
-    const EntrySources sources = entrySources(arguments, arguments.operands);
+    EntrySources sources = entrySources(arguments, arguments.operands);
     const char end = sources.end;
     std::optional<NumberRange> range;
     if (const auto text = arguments.text("input-range")) {
@@ -77,6 +78,14 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
         range = parseRange(*text);
     }
     ResultsOutput results(context.console, arguments.text("output"));
+    // A file shuffled in place loses none of its lines: they are entries as shuf takes them.
+    if (sources.readsInput() && !arguments.flag("weighted")) {
+        const std::vector<std::string_view> read =
+            sources.files.empty() ? std::vector<std::string_view>{"-"} : sources.files;
+        sources.everyLine = std::any_of(read.begin(), read.end(), [&](std::string_view file) {
+            return results.replaces(file);
+        });
+    }
     Console& out = results.console();
     out.setColour(ConsoleColour::Result);
     if (range) {
