@@ -626,6 +626,62 @@ std::vector<std::string> sortedLines(const std::string& text) {
     return lines;
 }
 
+// -n 0 draws nothing and reads nothing, in every form of pick: endless input ends it no
+// later, and a file that cannot be read is not even opened.
+TEST(Commands, PickOfNoneReadsNothing) {
+    const ScratchDirectory scratch;
+    const std::vector<std::vector<std::string>> forms = {
+        {"pick", "-n", "0"},
+        {"pick", "-n", "0", "-r"},
+        {"pick", "-n", "0", "-w"},
+        {"pick", "-n", "0", "-w", "-r"},
+        {"pick", "-n", "0", "-w", "-z"},
+    };
+    for (const std::vector<std::string>& form : forms) {
+        const VqlRun endless = runVqlOnEndlessInput("", "1 a\n", withArguments(form));
+        EXPECT_FALSE(endless.timedOut) << form.back();
+        EXPECT_EQ(endless.exitCode, 0) << form.back() << ": " << endless.err;
+        EXPECT_EQ(endless.out, "") << form.back();
+        std::vector<std::string> unreadable = form;
+        unreadable.insert(unreadable.end(), {"-f", scratch.path()});
+        const VqlRun folder = runVql("", withArguments(unreadable));
+        EXPECT_EQ(folder.exitCode, 0) << form.back() << ": " << folder.err;
+        EXPECT_EQ(folder.out, "") << form.back();
+    }
+}
+
+// Weighted input is kept in blocks of 8 MiB; entries that run across a block's end, and
+// those of a second source after a long first, come out whole when they are drawn.
+TEST(Commands, PickWeightedEntriesAcrossTheKeptInputsBlocks) {
+    const ScratchDirectory scratch;
+    constexpr std::size_t block = std::size_t{8} << 20;
+    std::string text = "3 first of all\n";
+    std::set<std::string> weighted = {"first of all"};
+    for (std::size_t boundary = block; boundary <= 2 * block; boundary += block) {
+        const std::string filler = "0 filler entry of no weight\n";
+        while (text.size() + filler.size() < boundary - 10) {
+            text += filler;
+        }
+        const std::string across =
+            "across the end of block " + std::to_string(boundary / block) + " of the kept input";
+        text += "7 " + across + "\n";
+        weighted.insert(across);
+        ASSERT_LT(text.size() - across.size() - 3, boundary);
+        ASSERT_GT(text.size(), boundary);
+    }
+    text += "0 filler\n2 last of the file";
+    weighted.insert("last of the file");
+    weighted.insert("from standard input");
+    const std::string file = scratch.path() + "/weights";
+    writeFile(file, text);
+    const VqlRun run = runVql("0 nothing\n5 from standard input\n",
+                              withArguments({"pick", "-w", "-n", "100", "-f", file, "-f", "-"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = sortedLines(run.out);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), weighted) << run.out;
+    EXPECT_EQ(lines.size(), weighted.size()) << run.out;
+}
+
 // A file shuffled in place keeps every line of it, as shuf keeps them: empty ones and
 // carriage returns too, whether it is named by -f (by a link too) or is standard input; the
 // same file read into another keeps the entries' rule, empty lines skipped.
