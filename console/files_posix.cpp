@@ -65,10 +65,18 @@ class PosixReplacingFile : public ReplacingFile {
     void commit() override {
         const int fd = fd_;
         fd_ = -1;
-        // A file system may report a failed write only when the file is closed.
-        if (close(fd) != 0 ||
-            (!temporary_.empty() && rename(temporary_.c_str(), path_.c_str()) != 0)) {
-            throw FileError(std::strerror(errno));
+        // The new file is on the disk before it takes the old one's place, so that a crash
+        // leaves the old bytes or the new, never an empty file. A file system may report a
+        // failed write only when the file is synced or closed.
+        int error = !temporary_.empty() && fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+        if (close(fd) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error == 0 && !temporary_.empty() && rename(temporary_.c_str(), path_.c_str()) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            throw FileError(std::strerror(error));
         }
         settled_ = true;
     }
