@@ -105,4 +105,12 @@ TEST_F(Files, NoFileIsMadeInADirectoryThatIsNot) {
     EXPECT_EQ(entries(), 0u);
 }
 
+// A folder is no file to replace: it is refused at once, before anything is drawn, and
+// nothing is made beside it.
+TEST_F(Files, AFolderIsRefusedAtOnce) {
+    fs::create_directory(path("folder"));
+    EXPECT_THROW(replaceFile(path("folder")), FileError);
+    EXPECT_EQ(entries(), 1u);
+}
+
 }  // namespace
