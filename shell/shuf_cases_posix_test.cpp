@@ -374,8 +374,13 @@ TEST_F(ShufCases, ShufShPasses) {
     const ProgramRun second = run(shellQuoted(VQL_BINARY) + " pick", draw, "");
     EXPECT_EQ(first.status, 0);
     EXPECT_NE(first.out, second.out);
+}
 
-    // Memory that runs out ends vql with status 1.
+// shuf.sh's memory case: memory that runs out (ulimit -v 8192) ends vql with status 1.
+TEST_F(ShufCases, MemoryThatRunsOutEndsWithStatusOne) {
+#ifdef VQL_SANITIZED
+    GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#endif
     const ProgramRun starved = run("ulimit -v 8192 && " + shellQuoted(VQL_BINARY) + " pick",
                                    {"-i1-1000000", "-n", "1000000"}, "");
     EXPECT_EQ(starved.status, 1) << starved.err;
