@@ -24,7 +24,8 @@ std::unique_ptr<InputSource> openInputFile(const std::string& path);
 // all the new ones, never a part. Without commit() the new file is removed again.
 class ReplacingFile : public OutputSink {
   public:
-    // Puts the written file in path's place; throws FileError when that fails.
+    // Puts the written file in path's place; throws FileError when that fails, the new file
+    // removed.
     virtual void commit() = 0;
     // Removes the new file at once, for a program about to die of a signal; needs no memory
     // and does not throw.

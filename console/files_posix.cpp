@@ -76,6 +76,7 @@ class PosixReplacingFile : public ReplacingFile {
             error = errno;
         }
         if (error != 0) {
+            abandon();
             throw FileError(std::strerror(error));
         }
         settled_ = true;

@@ -83,7 +83,9 @@ class WindowsReplacingFile : public ReplacingFile {
             (!temporary_.empty() &&
              MoveFileExW(temporary_.c_str(), widened(path_).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)) {
-            throw FileError(describe(GetLastError()));
+            const DWORD error = GetLastError();
+            abandon();
+            throw FileError(describe(error));
         }
         settled_ = true;
     }

@@ -243,6 +243,20 @@ CASES
         fi
         rm -f "$scratch/run/list"
         count=$((count + 1))
+        # In place, named as -o names it or by its whole path, every line stays: empty ones and
+        # carriage returns too. (Wine tells vql nothing of a standard input that is a file.)
+        for way in list "$scratch/run/list"; do
+            printf 'one\n\ntwo\r\n\nthree\n' >"$scratch/run/list"
+            run_vql /dev/null pick -n 9 -f "$way" -o list
+            if ! cmp -s <(LC_ALL=C sort "$scratch/run/list") <(printf '\n\none\nthree\ntwo\r\n') ||
+                ((status != 0)); then
+                echo "FAIL pick -o list in place ($way): status $status, the file:"
+                od -c "$scratch/run/list" | head -5
+                failures=$((failures + 1))
+            fi
+            count=$((count + 1))
+        done
+        rm -f "$scratch/run/list"
         # The system's seed: two runs drawing four numbers from the whole range differ.
         run_vql /dev/null number -2147483648 2147483647 -n 4
         cp "$scratch/out" "$scratch/first"
