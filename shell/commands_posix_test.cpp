@@ -106,7 +106,7 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         }
         return std::string("Try 'vql --help' for more information.\n");
     };
-    // A folder that surely is not there: inside the test's own.
+    // A folder that surely is not there, and one that surely is: the test's own.
     const ScratchDirectory scratch;
     const std::string missing = scratch.path() + "/missing";
     const struct {
@@ -172,7 +172,7 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"pick", "-w"}, "0 a\n", "the weights are all 0", 1},
         {{"pick", "-w", "-z"}, std::string("1 a\0x\0", 6), "entry 2: invalid weight 'x'", 1},
         {{"pick", "-f", missing + "/list"}, "", missing + "/list: No such file or directory", 1},
-        {{"pick", "-f", "-", "-f", "/"}, "a\n", "/: Is a directory", 1},
+        {{"pick", "-f", "-", "-f", scratch.path()}, "a\n", scratch.path() + ": Is a directory", 1},
         {{"pick", "-o", missing + "/out", "a"}, "", missing + "/out: No such file or directory", 1},
         {{"teams"}, "", "missing N operand after 'teams'", 2},
         {{"teams", "0", "a"}, "", "N must be at least 1", 2},
