@@ -98,7 +98,7 @@ void forEachPieceOfFiles(Console& console, std::span<const std::string_view> fil
 // ending at end (a line end or NUL) as EntrySplitter splits them (every line with everyLine).
 template <typename Take>
 void forEachEntryOfFiles(Console& console, std::span<const std::string_view> files, char end,
-                         Take take, bool everyLine = false) {
+                         Take take, bool everyLine) {
     std::string_view name;
     const auto hand = [&](std::string_view entry, std::uint64_t number) {
         take(entry, EntryPlace{name, number});
