@@ -33,9 +33,9 @@ cpu_seconds() { /usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | awk 'END { print
 
 echo "time to the first menu and out again, with the bundled song (mean of 30 runs)"
 printf '  no sound device (disk driver, unwritable): %7s ms\n' \
-    "$(mean_ms SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/vql.raw)"
+    "$(mean_ms SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/missing/vql.raw")"
 printf '  no song, no sound device:                  %7s ms\n' \
-    "$(rm Song.mp3 && mean_ms SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/vql.raw)"
+    "$(rm Song.mp3 && mean_ms SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/missing/vql.raw")"
 cp "$song" "$work/Song.mp3"
 playing=$(mean_ms SDL_AUDIODRIVER=dummy)
 silent=$(mean_ms SDL_AUDIODRIVER=dummy -- --no-music)

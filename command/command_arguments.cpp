@@ -154,5 +154,14 @@ std::int32_t countOperand(std::string_view text, std::string_view name) {
 }
 
 std::uint64_t drawCount(const CommandArguments& arguments) {
-    return arguments.number("count").value_or(1);
+    // As shuf takes its -n: the smallest of those given.
+    constexpr OptionNameOf<OptionKind::Number> option = "count";
+    std::optional<std::uint64_t> smallest;
+    for (const GivenOption& given : arguments.options) {
+        if (given.name == option.name) {
+            const std::uint64_t count = parseUnsigned(given.value, UINT64_MAX).value_or(UINT64_MAX);
+            smallest = std::min(smallest.value_or(count), count);
+        }
+    }
+    return smallest.value_or(1);
 }

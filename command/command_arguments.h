@@ -45,5 +45,6 @@ std::int64_t numberOperand(std::string_view text);
 // The operand as a number within a 32-bit int that is not negative, named name in "NAME
 // must not be negative"; "invalid number 'X'" when it is no such number.
 std::int32_t countOperand(std::string_view text, std::string_view name);
-// How many draws a command makes: --count, 1 by default.
+// How many draws a command makes: --count (the smallest, when it is given more than once), 1
+// by default.
 std::uint64_t drawCount(const CommandArguments& arguments);

@@ -8,8 +8,9 @@
 
 // The program's arguments as the rest of vql reads them: UTF-8 text, whatever the system
 // passes. On Windows they are read as the system gives them, in UTF-16, so that no character
-// outside the ANSI code page is lost or made another, and a lone "/?" asks for the help, as
-// it does of every Windows command; elsewhere they are main's own bytes.
+// outside the ANSI code page is lost or made another, and "/?" (alone, or after a command's
+// name) asks for the help, as it does of every Windows command; elsewhere they are main's own
+// bytes.
 class ProgramArguments {
   public:
     // From argc and argv as main received them (Windows reads its own command line instead).

@@ -34,8 +34,13 @@ std::vector<std::string> utf8Arguments(std::span<const wchar_t* const> wide) {
     }
     std::vector<std::string> texts;
     texts.reserve(wide.size());
+    bool ended = false;  // after "--", which ends the options
     for (const wchar_t* argument : wide) {
-        texts.push_back(utf8Of(argument));
+        // After the first argument (a command's name, say), "/?" is the help of what the line
+        // names.
+        const bool help = !ended && !texts.empty() && std::wstring_view(argument) == L"/?";
+        texts.push_back(help ? std::string("--help") : utf8Of(argument));
+        ended = ended || texts.back() == "--";
     }
     return texts;
 }

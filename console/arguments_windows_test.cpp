@@ -16,7 +16,8 @@ struct Case {
 };
 
 // Every script arrives as itself, fullwidth forms included (the ANSI code page made "３" a
-// "3" and "ｒｏｌｌ" the command roll), and "/?" means --help only where it is all there is.
+// "3" and "ｒｏｌｌ" the command roll), and "/?" means --help where it is all there is or follows
+// the first argument, before a "--".
 TEST(Utf8Arguments, EveryCharacterArrivesAsItselfAndALoneSlashQuestionMarkIsHelp) {
     const Case cases[] = {
         {{L"pick", L"caf\u00e9", L"\u65e5\u672c\u8a9e", L"\u0130stanbul"},
@@ -34,7 +35,10 @@ TEST(Utf8Arguments, EveryCharacterArrivesAsItselfAndALoneSlashQuestionMarkIsHelp
         {{}, {}},
         {{L"/?"}, {"--help"}},
         {{L"/?", L"coin"}, {"/?", "coin"}},
-        {{L"pick", L"/?"}, {"pick", "/?"}},
+        {{L"pick", L"/?"}, {"pick", "--help"}},
+        {{L"roll", L"2d6", L"/?"}, {"roll", "2d6", "--help"}},
+        {{L"pick", L"--", L"/?"}, {"pick", "--", "/?"}},
+        {{L"--", L"/?"}, {"--", "/?"}},
         {{L"/?x"}, {"/?x"}},
         {{L"-?"}, {"-?"}},
     };

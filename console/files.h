@@ -24,14 +24,20 @@ std::unique_ptr<InputSource> openInputFile(const std::string& path);
 // all the new ones, never a part. Without commit() the new file is removed again.
 class ReplacingFile : public OutputSink {
   public:
-    // Puts the written file in path's place; throws FileError when that fails.
+    // Puts the written file in path's place; throws FileError when that fails, the new file
+    // removed.
     virtual void commit() = 0;
     // Removes the new file at once, for a program about to die of a signal; needs no memory
     // and does not throw.
     virtual void abandon() noexcept = 0;
 };
 
-// A ReplacingFile for path; throws FileError when the new file cannot be made. A write that
-// fails throws OutputError with the system's words after "PATH: ". The new file gets path's
-// permissions when path exists, else those a new file gets.
+// A ReplacingFile for path; throws FileError when the new file cannot be made, or path is a
+// file the user may not write or a loop of links. A link is followed, a dangling one too (the
+// file it names is made). A write that fails throws OutputError with the system's words after
+// "PATH: ". The new file gets path's permissions when path exists, else those a new file gets.
 std::unique_ptr<ReplacingFile> replaceFile(const std::string& path);
+
+// Whether the two names lead to one and the same file ("-": standard input's); false when
+// either cannot be looked at.
+bool sameFile(const std::string& a, const std::string& b);

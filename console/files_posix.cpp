@@ -65,10 +65,19 @@ class PosixReplacingFile : public ReplacingFile {
     void commit() override {
         const int fd = fd_;
         fd_ = -1;
-        // A file system may report a failed write only when the file is closed.
-        if (close(fd) != 0 ||
-            (!temporary_.empty() && rename(temporary_.c_str(), path_.c_str()) != 0)) {
-            throw FileError(std::strerror(errno));
+        // The new file is on the disk before it takes the old one's place, so that a crash
+        // leaves the old bytes or the new, never an empty file. A file system may report a
+        // failed write only when the file is synced or closed.
+        int error = !temporary_.empty() && fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+        if (close(fd) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error == 0 && !temporary_.empty() && rename(temporary_.c_str(), path_.c_str()) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            abandon();
+            throw FileError(std::strerror(error));
         }
         settled_ = true;
     }
@@ -81,7 +90,43 @@ class PosixReplacingFile : public ReplacingFile {
     bool settled_ = false;  // the new file is in path's place, or gone
 };
 
+// The name a new file for path is made as: path itself, or where the link path is (or the
+// chain of links it starts) leads, though nothing is there yet. Throws FileError for a chain
+// that does not end.
+std::string nameToMake(const std::string& path) {
+    std::string name = path;
+    for (int links = 0;; ++links) {
+        struct stat status;
+        if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return name;
+        }
+        if (links == 40) {
+            throw FileError(std::strerror(ELOOP));
+        }
+        std::vector<char> text(static_cast<std::size_t>(status.st_size) + 2);
+        const ssize_t length = readlink(name.c_str(), text.data(), text.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) {
+            // Changed under vql: what it makes then is the name as given.
+            return path;
+        }
+        const std::string led(text.data(), static_cast<std::size_t>(length));
+        const std::size_t slash = name.rfind('/');
+        name = led.starts_with('/') || slash == std::string::npos ? led
+                                                                  : name.substr(0, slash + 1) + led;
+    }
+}
+
 }  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    const auto look = [](const std::string& name, struct stat& status) {
+        return name == "-" ? fstat(STDIN_FILENO, &status) == 0 : stat(name.c_str(), &status) == 0;
+    };
+    struct stat first;
+    struct stat second;
+    return look(a, first) && look(b, second) && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
 
 std::unique_ptr<InputSource> openInputFile(const std::string& path) {
     int fd;
@@ -97,6 +142,10 @@ std::unique_ptr<InputSource> openInputFile(const std::string& path) {
 std::unique_ptr<ReplacingFile> replaceFile(const std::string& path) {
     struct stat existing;
     const bool exists = stat(path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        // A loop of links, say, is refused as shuf refuses it.
+        throw FileError(std::strerror(errno));
+    }
     if (exists && !S_ISREG(existing.st_mode)) {
         // A device or a FIFO (/dev/stdout, say) cannot be replaced: it is written as it is.
         int fd;
@@ -108,13 +157,21 @@ std::unique_ptr<ReplacingFile> replaceFile(const std::string& path) {
         }
         return std::make_unique<PosixReplacingFile>(path, path, std::string(), fd);
     }
-    // A link keeps pointing where it did: the file it leads to is replaced.
+    // A link keeps pointing where it did: the file it leads to is replaced, or made when
+    // there is none yet.
     std::string target = path;
     if (exists) {
         if (char* const resolved = realpath(path.c_str(), nullptr); resolved != nullptr) {
             target = resolved;
             std::free(resolved);
         }
+        // A file the user may not write is not replaced either, whoever owns its folder; root
+        // may, as it may write it.
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            throw FileError(std::strerror(errno));
+        }
+    } else {
+        target = nameToMake(path);
     }
     // Beside the file, so that the rename stays within one file system.
     std::vector<char> temporary(target.begin(), target.end());

@@ -105,4 +105,26 @@ TEST_F(Files, NoFileIsMadeInADirectoryThatIsNot) {
     EXPECT_EQ(entries(), 0u);
 }
 
+// A new file that cannot take the old one's place is refused in commit, and removed: here a
+// folder has taken the name meanwhile.
+TEST_F(Files, AFailedMoveIsRefusedAndLeavesNothingBehind) {
+    write("list", "old\n");
+    const auto file = replaceFile(path("list"));
+    file->write("new\n", 4);
+    fs::remove(path("list"));
+    fs::create_directory(path("list"));
+    write("list/kept", "kept\n");
+    EXPECT_THROW(file->commit(), FileError);
+    EXPECT_EQ(read("list/kept"), "kept\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+// A folder is no file to replace: it is refused at once, before anything is drawn, and
+// nothing is made beside it.
+TEST_F(Files, AFolderIsRefusedAtOnce) {
+    fs::create_directory(path("folder"));
+    EXPECT_THROW(replaceFile(path("folder")), FileError);
+    EXPECT_EQ(entries(), 1u);
+}
+
 }  // namespace

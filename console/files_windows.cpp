@@ -83,7 +83,9 @@ class WindowsReplacingFile : public ReplacingFile {
             (!temporary_.empty() &&
              MoveFileExW(temporary_.c_str(), widened(path_).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)) {
-            throw FileError(describe(GetLastError()));
+            const DWORD error = GetLastError();
+            abandon();
+            throw FileError(describe(error));
         }
         settled_ = true;
     }
@@ -117,6 +119,9 @@ std::unique_ptr<ReplacingFile> replaceFile(const std::string& path) {
             return std::make_unique<WindowsReplacingFile>(path, std::wstring(), existing);
         }
         CloseHandle(existing);
+    } else if (const DWORD error = GetLastError(); error == ERROR_ACCESS_DENIED) {
+        // A read-only file (or a folder) is not replaced either.
+        throw FileError(describe(error));
     }
     // Beside path, so that the move stays within one volume; a name no other run has at
     // the same moment, as each takes the next free number after its process id.
@@ -132,4 +137,27 @@ std::unique_ptr<ReplacingFile> replaceFile(const std::string& path) {
             throw FileError(describe(error));
         }
     }
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    const auto look = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& information) {
+        if (name == "-") {
+            return GetFileInformationByHandle(GetStdHandle(STD_INPUT_HANDLE), &information) != 0;
+        }
+        const HANDLE handle = CreateFileW(
+            widened(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool looked = GetFileInformationByHandle(handle, &information) != 0;
+        CloseHandle(handle);
+        return looked;
+    };
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return look(a, first) && look(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }

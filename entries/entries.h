@@ -20,12 +20,14 @@
 // skipped ones counted, so a line's number is its line number): an entry is what comes before
 // an end byte (a line end, or NUL for input such as find -print0 writes), or before the end
 // of the input. Between lines, a carriage return before the line end is not part of the
-// entry; empty entries are skipped. An entry within one piece is handed over where it lies;
-// one that runs across pieces is gathered first.
+// entry; empty entries are skipped; with everyLine, every line is an entry as it stands, as
+// shuf takes lines. An entry within one piece is handed over where it lies; one that runs
+// across pieces is gathered first.
 template <typename TakeEntry>
 class EntrySplitter {
   public:
-    EntrySplitter(char end, TakeEntry takeEntry) : end_(end), takeEntry_(takeEntry) {}
+    EntrySplitter(char end, TakeEntry takeEntry, bool everyLine = false)
+        : end_(end), everyLine_(everyLine), takeEntry_(takeEntry) {}
 
     // The next piece of the input.
     void take(std::string_view bytes) {
@@ -59,6 +61,10 @@ class EntrySplitter {
   private:
     void hand(std::string_view entry) {
         ++number_;
+        if (everyLine_) {
+            takeEntry_(entry, number_);
+            return;
+        }
         if (end_ == '\n' && entry.ends_with('\r')) {
             entry.remove_suffix(1);
         }
@@ -68,6 +74,7 @@ class EntrySplitter {
     }
 
     char end_;
+    bool everyLine_;
     TakeEntry takeEntry_;
     std::string gathered_;
     std::uint64_t number_ = 0;
@@ -88,10 +95,10 @@ void forEachPieceOfFiles(Console& console, std::span<const std::string_view> fil
                          const std::function<void(std::string_view bytes)>& take);
 
 // Hands each entry of the files, read as forEachPieceOfFiles reads them, to take, an entry
-// ending at end (a line end or NUL) as EntrySplitter splits them.
+// ending at end (a line end or NUL) as EntrySplitter splits them (every line with everyLine).
 template <typename Take>
 void forEachEntryOfFiles(Console& console, std::span<const std::string_view> files, char end,
-                         Take take) {
+                         Take take, bool everyLine) {
     std::string_view name;
     const auto hand = [&](std::string_view entry, std::uint64_t number) {
         take(entry, EntryPlace{name, number});
@@ -104,7 +111,7 @@ void forEachEntryOfFiles(Console& console, std::span<const std::string_view> fil
                 entries->finish();
             }
             name = file;
-            entries.emplace(end, hand);
+            entries.emplace(end, hand, everyLine);
         },
         [&](std::string_view bytes) { entries->take(bytes); });
     entries->finish();
@@ -120,6 +127,8 @@ struct EntrySources {
     std::span<const std::string> operands = {};
     std::vector<std::string_view> files = {};
     char end = '\n';
+    // Whether every line read is an entry as it stands, empty ones too (see EntrySplitter).
+    bool everyLine = false;
 
     // Whether entries are read after the operands: from files, or with no operands from
     // standard input.
@@ -143,7 +152,8 @@ void forEachEntry(Console& console, const EntrySources& sources, Take take) {
     if (sources.readsInput()) {
         forEachEntryOfFiles(
             console, sources.files, sources.end,
-            [&take](std::string_view entry, const EntryPlace& place) { take(entry, &place); });
+            [&take](std::string_view entry, const EntryPlace& place) { take(entry, &place); },
+            sources.everyLine);
     }
 }
 

@@ -25,6 +25,10 @@ ResultsOutput::~ResultsOutput() {
     }
 }
 
+bool ResultsOutput::replaces(std::string_view file) const {
+    return file_ && sameFile(path_, std::string(file));
+}
+
 void ResultsOutput::finish() {
     if (!file_) {
         return;

@@ -20,6 +20,8 @@ class ResultsOutput {
     ResultsOutput(const ResultsOutput&) = delete;
     ResultsOutput& operator=(const ResultsOutput&) = delete;
 
+    // Whether the results replace file, a file read ("-": standard input).
+    bool replaces(std::string_view file) const;
     // Where to print the results.
     Console& console() { return file_ ? *fileConsole_ : console_; }
     // For a file: sends the results and puts the file in FILE's place. A write that fails

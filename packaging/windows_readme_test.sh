@@ -202,7 +202,7 @@ while IFS= read -r example; do
                 fail "$example is not the help: $(head -c 300 "$scratch/out")"
             fi
             ;;
-        'vql help COMMAND' | 'vql COMMAND --help')
+        'vql help COMMAND' | 'vql COMMAND --help' | 'vql COMMAND /?')
             # Each command's help, the same both ways.
             for command in roll pick; do
                 in_cmd "${example//COMMAND/$command}"

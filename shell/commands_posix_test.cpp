@@ -107,6 +107,9 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         }
         return std::string("Try 'vql --help' for more information.\n");
     };
+    // A folder that surely is not there, and one that surely is: the test's own.
+    const ScratchDirectory scratch;
+    const std::string missing = scratch.path() + "/missing";
     const struct {
         std::vector<std::string> arguments;
         std::string input;
@@ -169,15 +172,9 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"pick", "-w"}, "1 a\n\nx y\n", "line 3: invalid weight 'x'", 1},
         {{"pick", "-w"}, "0 a\n", "the weights are all 0", 1},
         {{"pick", "-w", "-z"}, std::string("1 a\0x\0", 6), "entry 2: invalid weight 'x'", 1},
-        {{"pick", "-f", "/nonexistent/list"},
-         "",
-         "/nonexistent/list: No such file or directory",
-         1},
-        {{"pick", "-f", "-", "-f", "/"}, "a\n", "/: Is a directory", 1},
-        {{"pick", "-o", "/nonexistent/out", "a"},
-         "",
-         "/nonexistent/out: No such file or directory",
-         1},
+        {{"pick", "-f", missing + "/list"}, "", missing + "/list: No such file or directory", 1},
+        {{"pick", "-f", "-", "-f", scratch.path()}, "a\n", scratch.path() + ": Is a directory", 1},
+        {{"pick", "-o", missing + "/out", "a"}, "", missing + "/out: No such file or directory", 1},
         {{"teams"}, "", "missing N operand after 'teams'", 2},
         {{"teams", "0", "a"}, "", "N must be at least 1", 2},
         {{"teams", "x", "a"}, "", "invalid number 'x'", 2},
@@ -567,16 +564,17 @@ TEST(Commands, PickWritesItsResultsOverAFileOnlyOnceAllIsDrawn) {
         return std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator());
     };
     writeFile(list, "kept\n");
+    const std::string missing = scratch.path() + "/missing";
     const struct {
         std::vector<std::string> arguments;
         std::string input;
         std::size_t fileSizeLimit;
         std::string complaint;
     } failures[] = {
-        {{"pick", "-o", list, "-f", list, "-f", "/nonexistent"},
+        {{"pick", "-o", list, "-f", list, "-f", missing},
          "",
          0,
-         "vql: /nonexistent: No such file or directory\n"},
+         "vql: " + missing + ": No such file or directory\n"},
         {{"pick", "-o", list}, "", 0, "vql: nothing to pick from\n"},
         {{"pick", "-o", list, "-w", "-n", "2"},
          "1 a\n0 b\nc\n",
@@ -616,6 +614,148 @@ TEST(Commands, PickWritesItsResultsOverAFileOnlyOnceAllIsDrawn) {
     // Nothing drawn is an empty result, as shuf -n 0 -o gives.
     EXPECT_EQ(runVql("", withArguments({"pick", "-n", "0", "-o", list})).exitCode, 0);
     EXPECT_EQ(readFile(list), "");
+}
+
+// The lines of text, sorted, the last one counted though no line end follows it.
+std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// -n 0 draws nothing and reads nothing, in every form of pick: endless input ends it no
+// later, and a file that cannot be read is not even opened.
+TEST(Commands, PickOfNoneReadsNothing) {
+    const ScratchDirectory scratch;
+    const std::vector<std::vector<std::string>> forms = {
+        {"pick", "-n", "0"},
+        {"pick", "-n", "0", "-r"},
+        {"pick", "-n", "0", "-w"},
+        {"pick", "-n", "0", "-w", "-r"},
+        {"pick", "-n", "0", "-w", "-z"},
+    };
+    for (const std::vector<std::string>& form : forms) {
+        const VqlRun endless = runVqlOnEndlessInput("", "1 a\n", withArguments(form));
+        EXPECT_FALSE(endless.timedOut) << form.back();
+        EXPECT_EQ(endless.exitCode, 0) << form.back() << ": " << endless.err;
+        EXPECT_EQ(endless.out, "") << form.back();
+        std::vector<std::string> unreadable = form;
+        unreadable.insert(unreadable.end(), {"-f", scratch.path()});
+        const VqlRun folder = runVql("", withArguments(unreadable));
+        EXPECT_EQ(folder.exitCode, 0) << form.back() << ": " << folder.err;
+        EXPECT_EQ(folder.out, "") << form.back();
+    }
+}
+
+// Weighted input is kept in blocks of 8 MiB; entries that run across a block's end, and
+// those of a second source after a long first, come out whole when they are drawn.
+TEST(Commands, PickWeightedEntriesAcrossTheKeptInputsBlocks) {
+    const ScratchDirectory scratch;
+    constexpr std::size_t block = std::size_t{8} << 20;
+    std::string text = "3 first of all\n";
+    std::set<std::string> weighted = {"first of all"};
+    for (std::size_t boundary = block; boundary <= 2 * block; boundary += block) {
+        const std::string filler = "0 filler entry of no weight\n";
+        while (text.size() + filler.size() < boundary - 10) {
+            text += filler;
+        }
+        const std::string across =
+            "across the end of block " + std::to_string(boundary / block) + " of the kept input";
+        text += "7 " + across + "\n";
+        weighted.insert(across);
+        ASSERT_LT(text.size() - across.size() - 3, boundary);
+        ASSERT_GT(text.size(), boundary);
+    }
+    text += "0 filler\n2 last of the file";
+    weighted.insert("last of the file");
+    weighted.insert("from standard input");
+    const std::string file = scratch.path() + "/weights";
+    writeFile(file, text);
+    const VqlRun run = runVql("0 nothing\n5 from standard input\n",
+                              withArguments({"pick", "-w", "-n", "100", "-f", file, "-f", "-"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = sortedLines(run.out);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), weighted) << run.out;
+    EXPECT_EQ(lines.size(), weighted.size()) << run.out;
+}
+
+// A file shuffled in place keeps every line of it, as shuf keeps them: empty ones and
+// carriage returns too, whether it is named by -f (by a link too) or is standard input; the
+// same file read into another keeps the entries' rule, empty lines skipped.
+TEST(Commands, PickShufflesAFileInPlaceWithEveryLineOfIt) {
+    const ScratchDirectory scratch;
+    const std::string list = scratch.path() + "/list";
+    const std::string text = "one\n\ntwo\r\n\n\nthree\nfour";
+    const std::vector<std::string> every = sortedLines(text);
+    ASSERT_EQ(symlink("list", (scratch.path() + "/link").c_str()), 0);
+    const std::string vql = std::string("'") + VQL_BINARY + "'";
+    const std::vector<std::string> entries = sortedLines("one\ntwo\nthree\nfour\n");
+    const struct {
+        std::string arguments;  // pick's, run in the scratch folder
+        std::string written;    // the file it writes
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"-f list -n 100 -o list", "list", every},
+        {"-n 100 -o list -f link", "list", every},
+        {"-n 100 -o link <list", "list", every},
+        {"-n 100 -f - -o list <list", "list", every},
+        {"-n 100 -f list -f link -o list", "list", every},
+        {"-f list -n 100 -o other", "other", entries},
+        {"-n 100 -o other <list", "other", entries},
+    };
+    for (const auto& c : cases) {
+        writeFile(list, text);
+        const std::string command =
+            "cd '" + scratch.path() + "' && '" + VQL_BINARY + "' --seed 3 pick " + c.arguments;
+        EXPECT_EQ(runShellCommand(command, scratch.path() + "/said"), 0)
+            << c.arguments << ": " << readFile(scratch.path() + "/said");
+        const std::string written = readFile(scratch.path() + "/" + c.written);
+        std::vector<std::string> lines = c.lines;
+        if (c.arguments.starts_with("-n 100 -f list -f link")) {
+            // The file twice over.
+            lines.insert(lines.end(), every.begin(), every.end());
+            std::sort(lines.begin(), lines.end());
+        }
+        EXPECT_EQ(sortedLines(written), lines) << c.arguments;
+        EXPECT_TRUE(written.ends_with("\n")) << c.arguments;
+    }
+    // Drawn again and again, the lines written are the file's, an empty one among them.
+    writeFile(list, text);
+    EXPECT_EQ(runShellCommand("cd '" + scratch.path() + "' && '" + VQL_BINARY +
+                                  "' --seed 3 pick -r -n 30 -f list -o list",
+                              scratch.path() + "/said"),
+              0);
+    const std::vector<std::string> drawn = sortedLines(readFile(list));
+    EXPECT_EQ(drawn.size(), 30u);
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [&](const std::string& line) {
+        return std::find(every.begin(), every.end(), line) != every.end();
+    }));
+    EXPECT_EQ(drawn.front(), "");
+}
+
+// -o follows a link as shuf does: one that leads nowhere yet makes the file it names and
+// stays a link; a loop of links is refused and leaves nothing behind.
+TEST(Commands, PickWritesThroughLinksAsShufDoes) {
+    const ScratchDirectory scratch;
+    const std::string dangling = scratch.path() + "/dangling.txt";
+    ASSERT_EQ(symlink("made.txt", dangling.c_str()), 0);
+    const VqlRun made = runVql("", withArguments({"pick", "a", "-o", dangling}));
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(readFile(scratch.path() + "/made.txt"), "a\n");
+    EXPECT_TRUE(fs::is_symlink(dangling));
+
+    const std::string loop = scratch.path() + "/loop.txt";
+    ASSERT_EQ(symlink("loop.txt", loop.c_str()), 0);
+    const VqlRun looped = runVql("", withArguments({"pick", "a", "-o", loop}));
+    EXPECT_EQ(looped.exitCode, 1);
+    EXPECT_EQ(looped.err, "vql: " + loop + ": Too many levels of symbolic links\n");
+    EXPECT_EQ(looped.out, "");
+    EXPECT_TRUE(fs::is_symlink(loop));
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 3);
 }
 
 // A lottery of a million numbers out of 2^63: all different, with memory that follows the

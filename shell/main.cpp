@@ -127,8 +127,9 @@ int runProgram(int argc, char* argv[]) {
     try {
         switch (commandLine.action) {
             case CommandAction::ShowHelp:
-                console.printText(commandLine.tool != nullptr ? commandHelpText(*commandLine.tool)
-                                                              : std::string(helpText()));
+                console.printText(commandLine.helpOfHelp        ? helpCommandHelpText()
+                                  : commandLine.tool != nullptr ? commandHelpText(*commandLine.tool)
+                                                                : std::string(helpText()));
                 break;
             case CommandAction::PrintCompletion:
                 console.printText(completionScript(commandLine.shell));

@@ -214,6 +214,34 @@ std::size_t firstOperandPlace(std::span<const char* const> arguments) {
     return std::string_view::npos;
 }
 
+// The command options that may not be given twice, as shuf has them: never, or not with
+// another value; and the complaint about a second one.
+struct OnceOnly {
+    std::string_view option;
+    bool sameAgain;  // whether the same value may be given again
+    std::string_view complaint;
+};
+constexpr OnceOnly onceOnlyOptions[] = {
+    {"input-range", false, "multiple -i options specified"},
+    {"output", true, "multiple output files specified"},
+};
+
+// The complaint about the option given with value when it may not come again, else empty.
+std::string_view secondOfOnceOnly(const CommandArguments& arguments, std::string_view given,
+                                  std::string_view value) {
+    for (const OnceOnly& each : onceOnlyOptions) {
+        if (each.option != given) {
+            continue;
+        }
+        for (const GivenOption& earlier : arguments.options) {
+            if (earlier.name == given && !(each.sameAgain && earlier.value == value)) {
+                return each.complaint;
+            }
+        }
+    }
+    return {};
+}
+
 std::string similarCommandsText(std::string_view name) {
     const std::vector<std::string_view> similar = similarCommands(name);
     std::string text;
@@ -315,6 +343,8 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
             case help:
                 commandLine.action = CommandAction::ShowHelp;
                 commandLine.tool = named;
+                commandLine.helpOfHelp = named == nullptr && commandPlace < arguments.size() &&
+                                         std::string_view(arguments[commandPlace]) == "help";
                 return commandLine;
             case version:
                 commandLine.action = CommandAction::ShowVersion;
@@ -324,11 +354,16 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
                 break;
             case seed: {
                 const char* const value = original(optarg);
-                seedText = value;
-                commandLine.seed = seedFrom(value);
-                if (!commandLine.seed) {
+                const std::optional<GivenSeed> given = seedFrom(value);
+                if (!given) {
                     return refused(seedComplaint(value), named);
                 }
+                // As shuf takes a second --random-source: the same again is no other.
+                if (commandLine.seed && *commandLine.seed != *given) {
+                    return refused("multiple seeds specified", named);
+                }
+                seedText = value;
+                commandLine.seed = given;
                 break;
             }
             case printSeed:
@@ -351,6 +386,11 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
                 if (given->kind == OptionKind::Number &&
                     !parseUnsigned(value, std::numeric_limits<std::uint64_t>::max())) {
                     return refused(invalidText(given->name, value), named);
+                }
+                if (const std::string_view second =
+                        secondOfOnceOnly(commandLine.arguments, given->name, value);
+                    !second.empty()) {
+                    return refused(std::string(second), named);
                 }
                 commandLine.arguments.options.push_back(
                     {std::string(given->name), std::move(value)});
@@ -375,10 +415,15 @@ CommandLine readCommandLine(std::span<const char* const> arguments) {
         const std::string name = original(argv[optind]);
         // "vql help" and "vql help CMD", as git, cargo and go take them.
         if (name == "help") {
+            if (!commandLine.arguments.options.empty()) {
+                return refused("option '--" + commandLine.arguments.options.front().name +
+                               "' does not apply to 'help'");
+            }
             if (optind + 1 < argc) {
                 const std::string asked = original(argv[optind + 1]);
                 commandLine.tool = findCommand(asked);
-                if (commandLine.tool == nullptr) {
+                commandLine.helpOfHelp = asked == "help";
+                if (commandLine.tool == nullptr && !commandLine.helpOfHelp) {
                     return refused(unknownCommand(asked));
                 }
                 if (optind + 2 < argc) {
@@ -482,6 +527,15 @@ std::string commandHelpText(const Tool& tool) {
     std::vector<const CommandOption*> options = optionsOf(tool);
     options.insert(options.end(), {&commandSeedOption, &printSeedOption, &helpOption});
     return text + optionLinesText(options, 18, false, &tool);
+}
+
+std::string helpCommandHelpText() {
+    return "Usage: vql help [COMMAND]\n"
+           "Shows what COMMAND does and the options it takes; with no COMMAND, the\n"
+           "commands and every option.\n"
+           "\n"
+           "Options:\n" +
+           optionLinesText(std::vector<const CommandOption*>{&helpOption}, 18, false, nullptr);
 }
 
 std::string versionText() {

@@ -44,6 +44,7 @@ struct CommandLine {
     std::optional<GivenSeed> seed;
     bool printSeed = false;
     const Tool* tool = nullptr;
+    bool helpOfHelp = false;  // for ShowHelp: the help of "help" itself
     CommandArguments arguments;
     std::string complaint;
     std::string shell;
@@ -56,9 +57,9 @@ struct CommandLine {
 // An argument that is a minus sign and a digit is an operand (a negative number), not an option.
 // --help and --version act as soon as they are met, so no option after them is looked at; after a
 // command's name (wherever it stands) --help is that command's help. The first operand names a
-// command from the table of tools, and the others are its operands; "help" with a command's name is
-// that command's help; with none it is the dialogue. A command's option given to another command,
-// or to the dialogue, is refused ("option
+// command from the table of tools, and the others are its operands; "help" with a command's name
+// (help's own too) is that command's help, and it takes no command option; with none it is the
+// dialogue. A command's option given to another command, or to the dialogue, is refused ("option
 // '--repeat' does not apply to 'coin'"). Anything else is Unrecognized, with the
 // complaint in GNU's words, without the program's name or a line end ("invalid option --
 // 'x'", "unrecognized option '--bogus'", "option '--=x' is ambiguous; possibilities: ...",
@@ -84,6 +85,10 @@ std::string_view helpText();
 // What `vql help CMD` and `vql CMD --help` print: the command's usage, what it does and the
 // options it takes, ending with a line end.
 std::string commandHelpText(const Tool& tool);
+
+// What `vql help help` prints: help's usage, what it does and its option, ending with a line
+// end.
+std::string helpCommandHelpText();
 
 // What --version prints, in GNU's lines: "vql" and the version this program was built as,
 // the copyright, the licence (MIT) and that there is no warranty.

@@ -270,6 +270,39 @@ TEST(ReadCommandLine, HelpForOneCommand) {
     }
 }
 
+// help is in the list of commands, so it has a help of its own, however that is asked for; it
+// takes no command option.
+TEST(ReadCommandLine, HelpHasItsOwnHelpAndNoCommandOption) {
+    const struct {
+        std::vector<const char*> arguments;
+        bool helpOfHelp;
+        std::string complaint;  // empty: ShowHelp
+    } cases[] = {
+        {{"help", "help"}, true, ""},
+        {{"help", "--help"}, true, ""},
+        {{"--help", "help"}, true, ""},
+        {{"--no-music", "help", "help"}, true, ""},
+        {{"help"}, false, ""},
+        {{"help", "pick"}, false, ""},
+        {{"pick", "--help", "help"}, false, ""},
+        {{"help", "--odds"}, false, "option '--odds' does not apply to 'help'"},
+        {{"--odds", "help"}, false, "option '--odds' does not apply to 'help'"},
+        {{"help", "pick", "-n", "3"}, false, "option '--count' does not apply to 'help'"},
+        {{"help", "help", "x"}, false, "extra operand 'x'"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine commandLine = readCommandLine(c.arguments);
+        EXPECT_EQ(commandLine.action, c.complaint.empty() ? ShowHelp : Unrecognized)
+            << c.arguments[0] << " " << c.arguments[1];
+        EXPECT_EQ(commandLine.complaint, c.complaint);
+        EXPECT_EQ(commandLine.helpOfHelp, c.helpOfHelp) << c.arguments[0] << " " << c.arguments[1];
+    }
+    const std::string text = helpCommandHelpText();
+    EXPECT_TRUE(text.starts_with("Usage: vql help [COMMAND]\n")) << text;
+    EXPECT_TRUE(text.ends_with("\n\nOptions:\n  -h, --help      display this help and exit\n"))
+        << text;
+}
+
 // A command's help: its usage with its operands, a few lines on what it does, and exactly the
 // options it takes, with --seed and --help, within 80 columns; an option in its own words
 // where its row has them, and never another command's words.

@@ -794,7 +794,7 @@ def run(arguments, text):
             if kind == "seed":
                 seed = value
             elif kind == "count":
-                count = int(value)
+                count = int(value) if count is None else min(count, int(value))
             elif kind == "file":
                 files.append(value)
             elif kind == "range":
@@ -971,6 +971,7 @@ RULES = [
     "When the face that stands meets the explosion test and the die has exploded fewer than 100 "
     "times, the next draw is its explosion's die, rolled again the same way; only then comes the "
     "next die.",
+    "Where --count is given more than once, the smallest counts.",
     "pick reads its entries (the operands, or the lines of standard input) once, in order, "
     "into a sample of m slots, where m is --count (1 when not given), so its memory follows m, "
     "not the input: entry i (counting from 0) below m takes slot i; a later entry i draws j "

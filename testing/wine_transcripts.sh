@@ -19,7 +19,7 @@
 # MODE unicode: operands in several scripts come out as the same UTF-8 to a pipe, and
 #             wildcards as themselves; fullwidth digits and letters are refused as on Linux
 #             (in commands), standard input's bytes come out as they went in, and "/?" alone
-#             is --help.
+#             is --help, after a command's name that command's --help.
 # wine and its environment (WINEPREFIX and the like) come from the caller.
 set -uo pipefail
 # Wine reads the command line it is given in the locale's encoding.
@@ -294,6 +294,20 @@ CASES
         fi
         rm -f "$scratch/run/list"
         count=$((count + 1))
+        # In place, named as -o names it or by its whole path, every line stays: empty ones and
+        # carriage returns too. (Wine tells vql nothing of a standard input that is a file.)
+        for way in list "$scratch/run/list"; do
+            printf 'one\n\ntwo\r\n\nthree\n' >"$scratch/run/list"
+            run_vql /dev/null pick -n 9 -f "$way" -o list
+            if ! cmp -s <(LC_ALL=C sort "$scratch/run/list") <(printf '\n\none\nthree\ntwo\r\n') ||
+                ((status != 0)); then
+                echo "FAIL pick -o list in place ($way): status $status, the file:"
+                od -c "$scratch/run/list" | head -5
+                failures=$((failures + 1))
+            fi
+            count=$((count + 1))
+        done
+        rm -f "$scratch/run/list"
         # The system's seed: two runs drawing four numbers from the whole range differ.
         run_vql /dev/null number -2147483648 2147483647 -n 4
         cp "$scratch/out" "$scratch/first"
@@ -354,6 +368,18 @@ CASES
             head -c 2000 "$scratch/out"
             failures=$((failures + 1))
         fi
+        # After a command's name, /? is that command's help (not dice, not an entry).
+        for command in roll pick; do
+            run_vql /dev/null "$command" --help
+            cp "$scratch/out" "$scratch/help"
+            run_vql /dev/null "$command" '/?'
+            check_run "$command /?" 0
+            if ! cmp -s "$scratch/out" "$scratch/help" || ! grep -q "^Usage: vql $command " "$scratch/out"; then
+                echo "FAIL $command /? is not $command --help:"
+                head -c 2000 "$scratch/out"
+                failures=$((failures + 1))
+            fi
+        done
         ;;
     *)
         echo "unknown mode $mode" >&2

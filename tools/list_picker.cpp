@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +63,10 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
     FairRandom& random = context.random;
     const std::uint64_t wanted = drawCount(arguments);
     const bool repeat = arguments.flag("repeat");
-    const EntrySources sources = entrySources(arguments, arguments.operands);
+    // Up to N entries of none are none, as shuf -n has it; one entry, or N again and again,
+    // cannot be drawn from none.
+    const bool noneIsRefused = repeat || !arguments.number("count");
+    EntrySources sources = entrySources(arguments, arguments.operands);
     const char end = sources.end;
     std::optional<NumberRange> range;
     if (const auto text = arguments.text("input-range")) {
@@ -74,12 +78,20 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
         range = parseRange(*text);
     }
     ResultsOutput results(context.console, arguments.text("output"));
+    // A file shuffled in place loses none of its lines: they are entries as shuf takes them.
+    if (sources.readsInput() && !arguments.flag("weighted")) {
+        const std::vector<std::string_view> read =
+            sources.files.empty() ? std::vector<std::string_view>{"-"} : sources.files;
+        sources.everyLine = std::any_of(read.begin(), read.end(), [&](std::string_view file) {
+            return results.replaces(file);
+        });
+    }
     Console& out = results.console();
     out.setColour(ConsoleColour::Result);
     if (range) {
         printRangeNumbers(out, random, *range, wanted, repeat, end);
     } else if (arguments.flag("weighted") && wanted > 0) {
-        printWeightedEntries(context.console, out, random, sources, wanted, repeat);
+        printWeightedEntries(context.console, out, random, sources, wanted, repeat, noneIsRefused);
     } else if (wanted > 0) {
         // With --repeat every entry is kept; else a sample of the entries wanted, so memory
         // follows that number and not the input's length.
@@ -92,7 +104,7 @@ void runListPickerCommand(CommandContext& context, const CommandArguments& argum
                 offer(random, entries, seen, wanted, entry);
             }
         });
-        if (entries.size() == 0) {
+        if (entries.size() == 0 && noneIsRefused) {
             throw CommandError("nothing to pick from", exitFailure);
         }
         if (repeat) {

@@ -57,7 +57,8 @@ void printRangeNumbers(Console& out, FairRandom& random, NumberRange range, std:
 }
 
 void printWeightedEntries(Console& in, Console& out, FairRandom& random,
-                          const EntrySources& sources, std::uint64_t count, bool repeat) {
+                          const EntrySources& sources, std::uint64_t count, bool repeat,
+                          bool noneIsRefused) {
     WeightTree weights;
     bool read = false;
     const auto weigh = [&](std::string_view entry, const EntryPlace* place) {
@@ -105,7 +106,10 @@ void printWeightedEntries(Console& in, Console& out, FairRandom& random,
         entries->finish();
     }
     if (weights.size() == 0) {
-        throw CommandError("nothing to pick from", exitFailure);
+        if (noneIsRefused) {
+            throw CommandError("nothing to pick from", exitFailure);
+        }
+        return;
     }
     if (weights.total() == 0) {
         throw CommandError("the weights are all 0", read ? exitFailure : exitUsage);

@@ -36,6 +36,7 @@ void printWithEnd(Console& out, std::string_view lineWithEnd, char end);
 // the total; without repeat an entry drawn leaves the draws after it, which stop when no
 // weight is left. An invalid weight ("PLACE: invalid weight 'X'"), a total past 2^64 - 1 and
 // weights that are all 0 are refused, with exitFailure for input and exitUsage for operands;
-// no entries is "nothing to pick from".
+// no entries is "nothing to pick from" when noneIsRefused, else prints nothing.
 void printWeightedEntries(Console& in, Console& out, FairRandom& random,
-                          const EntrySources& sources, std::uint64_t count, bool repeat);
+                          const EntrySources& sources, std::uint64_t count, bool repeat,
+                          bool noneIsRefused = true);
