@@ -57,6 +57,12 @@ constexpr std::array commandOptionList = {
                   .argument = "S",
                   .help = "as many teams as it takes, of at most S entries",
                   .kind = OptionKind::Number},
+    CommandOption{.name = "bag",
+                  .argument = "NAME",
+                  .help = "give each entry once before any comes again, across runs",
+                  .kind = OptionKind::Text},
+    CommandOption{.name = "left", .help = "print the entries the --bag has not given in its round"},
+    CommandOption{.name = "empty", .help = "forget what the --bag has given"},
 };
 
 // The single source of the tools: the menu, the commands, their options and help, and the
@@ -120,7 +126,7 @@ constexpr std::array tools = {
              "count; --input-range picks numbers, --weighted by each entry's weight.",
          .oneShot = runListPickerCommand,
          .options = {"count", "repeat", "file", "zero-terminated", "output", "input-range",
-                     "weighted"}},
+                     "weighted", "bag", "left", "empty"}},
     Tool{.menuLabel = "Pick a state",
          .dialogue = runStatePicker,
          .command = "state",

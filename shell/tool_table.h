@@ -34,7 +34,7 @@ struct Tool {
     std::string_view summary = {};             // what the command prints, as --help says it
     std::string_view description = {};         // two to four lines for its own help
     void (*oneShot)(CommandContext&, const CommandArguments&) = nullptr;
-    std::array<const char*, 8> options = {};  // the options it takes, by long name; then null
+    std::array<const char*, 12> options = {};  // the options it takes, by long name; then null
 };
 
 // The menu's choice that leaves; the tools with a menu line are choices 1 to 8.
