@@ -59,7 +59,7 @@ constexpr std::array commandOptionList = {
                   .kind = OptionKind::Number},
     CommandOption{.name = "bag",
                   .argument = "NAME",
-                  .help = "give each entry once before any comes again, across runs",
+                  .help = "give every entry once before any again, across runs",
                   .kind = OptionKind::Text},
     CommandOption{.name = "left", .help = "print the entries the --bag has not given in its round"},
     CommandOption{.name = "empty", .help = "forget what the --bag has given"},
