@@ -188,8 +188,9 @@ void runBagPick(CommandContext& context, const CommandArguments& arguments) {
                 next.given.emplace_back(entry);
             }
             roundNotice = "round " + std::to_string(state.round) + " ended after the first " +
-                          std::to_string(drawn.size()) + "; round " + std::to_string(next.round) +
-                          " begins";
+                          std::to_string(drawn.size()) + " of these " +
+                          std::to_string(drawn.size() + next.given.size()) + "; round " +
+                          std::to_string(next.round) + " begins";
         }
         out.setColour(ConsoleColour::Normal);
         // The results are delivered before the bag records them: a run that cannot deliver

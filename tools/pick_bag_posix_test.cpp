@@ -128,7 +128,8 @@ TEST_F(PickBagRuns, SaysOnStandardErrorWhenARoundBegins) {
     VqlRun run = pick({"--bag", "r", "-n", "3", "a", "b", "c"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(linesOf(run.out).size(), 3u);
-    EXPECT_EQ(run.err, "vql: bag 'r': round 1 ended after the first 1; round 2 begins\n");
+    EXPECT_EQ(run.err,
+              "vql: bag 'r': round 1 ended after the first 1 of these 3; round 2 begins\n");
     run = pick({"--bag", "r", "-n", "1", "a", "b", "c"});
     EXPECT_EQ(run.err, "") << "the last entry of round 2";
     run = pick({"--bag", "r", "--left", "a", "b", "c"});
