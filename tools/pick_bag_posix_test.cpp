@@ -165,6 +165,7 @@ TEST_F(PickBagRuns, ARunWaitingForTheLockEndsOnASignalAndGivesNothing) {
     options.arguments = {"pick", "--bag", "w", "a", "b"};
     const VqlRun run = runVqlTyped({{0.5, "", SIGTERM}}, options);
     EXPECT_EQ(run.signal, SIGTERM) << "status " << run.exitCode << ": " << run.err;
+    EXPECT_EQ(run.err, "") << "it dies of the signal, as it would without the handler";
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(fs::exists(bagFile("w")));
 }
@@ -205,6 +206,29 @@ TEST_F(PickBagRuns, AStateFolderThatIsADanglingLinkIsRefused) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "vql: bag 'l': " + top + "/vql: a link that leads nowhere\n");
     EXPECT_FALSE(fs::exists(top + "/gone")) << "nothing is made where the link leads";
+}
+
+TEST_F(PickBagRuns, ResultsAreColouredOnATerminalAsPicksAre) {
+    VqlOptions options;
+    options.environment = {"XDG_STATE_HOME=" + state_.path()};
+    options.arguments = {"--seed", "1", "pick", "--bag", "t", "-n", "2", "a", "b", "c"};
+    const std::string drawn = runVqlOnTerminal("", options).out;
+    EXPECT_TRUE(drawn.starts_with("\x1b[92m") && drawn.ends_with("\n\x1b[39m")) << drawn;
+    EXPECT_EQ(drawn.size(), 5 + 4 + 5u) << drawn;
+    options.arguments = {"pick", "--bag", "t", "--left", "a", "b", "c"};
+    const std::string left = runVqlOnTerminal("", options).out;
+    EXPECT_TRUE(left.starts_with("\x1b[92m") && left.ends_with("\n\x1b[39m")) << left;
+}
+
+TEST_F(PickBagRuns, AStateFolderThatIsAFileIsRefused) {
+    const std::string top = state_.path() + "/file";
+    fs::create_directory(top);
+    writeFile(top + "/vql", "not a folder\n");
+    const VqlRun run = pick({"--bag", "f", "a", "b"}, "", {"XDG_STATE_HOME=" + top});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vql: bag 'f': " + top + "/vql: Not a directory\n");
+    EXPECT_EQ(readFile(top + "/vql"), "not a folder\n");
 }
 
 TEST_F(PickBagRuns, AReadOnlyStateFolderRefusesADrawButShowsWhatIsLeft) {
