@@ -56,8 +56,8 @@ if(CMAKE_CROSSCOMPILING)
   set(VQL_TEST_FIXTURES FIXTURES_REQUIRED wine)
   # vql.exe itself under wine: the recorded transcripts byte for byte, with \n and with
   # \r\n line ends, with songs that cannot be played, output errors, input from a pipe
-  # that wine cannot peek, --help, the one-shot commands, and operands in any script.
-  foreach(mode lf crlf songs errors pipe help commands unicode)
+  # that wine cannot peek, --help, the one-shot commands, bags, and operands in any script.
+  foreach(mode lf crlf songs errors pipe help commands bags unicode)
     add_test(NAME WineVql.${mode}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/wine_transcripts.sh $<TARGET_FILE:vql>
         ${CMAKE_CURRENT_SOURCE_DIR}/shell/testdata ${VQL_CONTACT_ADDRESS}

@@ -43,6 +43,8 @@ struct CommandArguments {
 
     // Whether the flag of that long name was given.
     bool flag(OptionNameOf<OptionKind::Flag> option) const;
+    // Whether the option of that long name, of any kind, was given.
+    bool given(OptionName option) const;
     // The last value given to a number option, if it was given.
     std::optional<std::uint64_t> number(OptionNameOf<OptionKind::Number> option) const;
     // The last value given to a text option, if it was given.

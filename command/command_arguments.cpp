@@ -49,6 +49,11 @@ bool CommandArguments::flag(OptionNameOf<OptionKind::Flag> option) const {
                        [option](const GivenOption& given) { return given.name == option.name; });
 }
 
+bool CommandArguments::given(OptionName option) const {
+    return std::any_of(options.begin(), options.end(),
+                       [option](const GivenOption& given) { return given.name == option.name; });
+}
+
 std::optional<std::uint64_t> CommandArguments::number(
     OptionNameOf<OptionKind::Number> option) const {
     const auto value = lastValue(option.name);

@@ -59,6 +59,12 @@ inline constexpr std::array commandOptionList = {
                   .argument = "S",
                   .help = "as many teams as it takes, of at most S entries",
                   .kind = OptionKind::Number},
+    CommandOption{.name = "bag",
+                  .argument = "NAME",
+                  .help = "give every entry once before any again, across runs",
+                  .kind = OptionKind::Text},
+    CommandOption{.name = "left", .help = "print the entries the --bag has not given in its round"},
+    CommandOption{.name = "empty", .help = "forget what the --bag has given"},
 };
 
 // The catalogue's option with that long name, or null.

@@ -56,8 +56,10 @@ const CompletionCase completionCases[] = {
     {"vql roll 3d6 --s", "--seed\n--separate\n"},
     {"vql pick --s", "--seed\n"},
     {"vql pick a --",
-     "--count\n--file\n--help\n--input-range\n--output\n--print-seed\n--repeat\n--seed\n"
-     "--version\n--weighted\n--zero-terminated\n"},
+     "--bag\n--count\n--empty\n--file\n--help\n--input-range\n--left\n--output\n--print-seed\n"
+     "--repeat\n--seed\n--version\n--weighted\n--zero-terminated\n"},
+    {"vql pick --bag ", ""},
+    {"vql pick --bag rota --l", "--left\n"},
     {"vql teams 2 --s", "--seed\n--size\n"},
     {"vql table --", "--help\n--print-seed\n--seed\n--version\n"},
     {"vql coin --c", ""},

@@ -196,6 +196,42 @@ while IFS= read -r example; do
             fi
             rm "$folder/$zip"
             ;;
+        'vql pick --bag class -f class.txt')
+            # Three runs on a bag of three lines: each line once, whatever the bag held before.
+            printf 'Ana\r\nBo\r\nCy\r\n' >"$folder/class.txt"
+            : >"$scratch/in"
+            vql pick --bag class --empty
+            : >"$scratch/picked"
+            for _ in 1 2 3; do
+                in_cmd "$example"
+                ran_cleanly "$example" && cat "$scratch/out.lf" >>"$scratch/picked"
+            done
+            [[ $(sort "$scratch/picked" | tr '\n' ' ') == 'Ana Bo Cy ' ]] ||
+                fail "$example three times picked: $(cat "$scratch/picked")"
+            rm "$folder/class.txt"
+            ;;
+        'vql pick --bag class --left -f class.txt')
+            printf 'Ana\r\nBo\r\nCy\r\n' >"$folder/class.txt"
+            : >"$scratch/in"
+            vql pick --bag class --empty
+            vql pick --bag class -f class.txt
+            tr -d '\r' <"$scratch/out" >"$scratch/first"
+            in_cmd "$example"
+            if ran_cleanly "$example" && [[ $(cat "$scratch/first" "$scratch/out.lf" | sort | tr '\n' ' ') != 'Ana Bo Cy ' ||
+                $(wc -l <"$scratch/out.lf") != 2 ]]; then
+                fail "$example after $(cat "$scratch/first") printed: $(cat "$scratch/out.lf")"
+            fi
+            rm "$folder/class.txt"
+            ;;
+        'vql pick --bag class --empty')
+            : >"$scratch/in"
+            vql pick --bag class Ana Bo
+            in_cmd "$example"
+            ran_cleanly "$example"
+            vql pick --bag class --left Ana Bo
+            [[ $(tr -d '\r' <"$scratch/out") == $'Ana\nBo' ]] ||
+                fail "$example left in the bag: $(cat "$scratch/out")"
+            ;;
         'vql /?' | 'vql --help')
             in_cmd "$example"
             if ran_cleanly "$example" && ! cmp -s "$scratch/out" "$scratch/help"; then

@@ -83,7 +83,11 @@ class RecordedCommand : public testing::TestWithParam<RecordedCase> {};
 
 TEST_P(RecordedCommand, PrintsExactlyWhatWasRecorded) {
     const RecordedCase& recorded = GetParam();
-    const VqlRun run = runVql(recorded.input, withArguments(recorded.arguments));
+    // Each case's bags are its own, and new.
+    const ScratchDirectory state;
+    VqlOptions options = withArguments(recorded.arguments);
+    options.environment.push_back("XDG_STATE_HOME=" + state.path());
+    const VqlRun run = runVql(recorded.input, options);
     EXPECT_EQ(run.out, recorded.output);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);

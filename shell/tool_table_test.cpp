@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bags/bag.h"
 #include "shell/options.h"
 #include "testing/scripted_dialogue.h"
 
@@ -290,12 +291,15 @@ Outcome run(const Tool& tool, const Way& way, const Options& given, const Shape&
     ScriptedDialogue dialogue(input);
     dialogue.fair = FairRandom(FairRandom::keyFromSeed(shape.seed));
     Outcome outcome;
+    // Every run's bags are its own and new, so that runs compare as they would without them.
+    useStateFolder(fs::path(directory.file("state")));
     try {
         dialogue.runCommand(words);
     } catch (const CommandError& error) {
         outcome.complaint = error.what();
         outcome.status = error.status;
     }
+    useStateFolder({});
     outcome.out = dialogue.text();
     outcome.nextWord = dialogue.fair.nextWord();
     if (writtenName) {
@@ -571,6 +575,35 @@ void checkSize(const Check& c) {
     EXPECT_EQ(members, std::multiset<std::string>(read.begin(), read.end()));
 }
 
+// --bag NAME, on a bag that has given nothing: different entries of those read, as many as
+// the count asks when there are so many; with --left every entry in the order read, and with
+// --empty nothing.
+void checkBag(const Check& c) {
+    const std::vector<std::string> lines = c.results();
+    const std::vector<std::string> read = c.entriesRead();
+    if (has(c.given, "left")) {
+        EXPECT_EQ(lines, read) << c.outcome.shown();
+        return;
+    }
+    if (has(c.given, "empty")) {
+        EXPECT_EQ(c.outcome.out, "");
+        return;
+    }
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(isOneOf(line, read)) << line;
+    }
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size())
+        << c.outcome.shown();
+    EXPECT_EQ(lines.size(), std::min<std::size_t>(has(c.given, "count") ? 7 : 1, read.size()))
+        << c.outcome.shown();
+}
+
+// --left and --empty draw nothing.
+void checkDrawsNothing(const Check& c) {
+    EXPECT_EQ(c.outcome.nextWord, FairRandom(FairRandom::keyFromSeed(0)).nextWord())
+        << c.outcome.shown();
+}
+
 // How each option with a value, and each flag checked here, is given and what it does; an
 // option with a value and no use here fails the tests (useOf).
 const std::map<std::string, OptionUse>& uses() {
@@ -591,22 +624,38 @@ const std::map<std::string, OptionUse>& uses() {
         {"input-range", {.values = {"-2-3"}, .check = checkInputRange}},
         {"weighted", {.values = {}, .check = checkWeighted}},
         {"size", {.values = {"2"}, .check = checkSize, .takesLead = true}},
+        {"bag", {.values = {"class"}, .check = checkBag}},
+        {"left", {.values = {}, .check = checkDrawsNothing}},
+        {"empty", {.values = {}, .check = checkDrawsNothing}},
     };
     return table;
 }
 
-// What a command refuses together, in the order it checks: a run that has them all (on a way
-// whose entries are operands, where that is said) is refused by the first, in these words,
-// with OPERAND the first entry as typed.
+// What a command refuses together, in the order it checks: a run that has them all and none
+// of those absent (on a way whose entries are operands, where that is said) is refused by the
+// first, in these words, with OPERAND the first entry as typed.
 struct Refusal {
     std::string command;
     std::vector<std::string> options;
     bool onOperands;
     std::string complaint;
     int status;
+    std::vector<std::string> absent = {};
 };
 
 const std::vector<Refusal> refusals = {
+    {"pick", {"left"}, false, "--left needs --bag", exitUsage, {"bag"}},
+    {"pick", {"empty"}, false, "--empty needs --bag", exitUsage, {"bag"}},
+    {"pick", {"bag", "repeat"}, false, "--bag takes no --repeat", exitUsage},
+    {"pick", {"bag", "weighted"}, false, "--bag takes no --weighted", exitUsage},
+    {"pick", {"bag", "input-range"}, false, "--bag takes no --input-range", exitUsage},
+    {"pick", {"left", "empty"}, false, "--left takes no --empty", exitUsage},
+    {"pick", {"left", "count"}, false, "--left takes no --count", exitUsage},
+    {"pick", {"empty", "count"}, false, "--empty takes no --count", exitUsage},
+    {"pick", {"empty"}, true, "extra operand 'OPERAND'", exitUsage},
+    {"pick", {"empty", "file"}, false, "--empty takes no --file", exitUsage},
+    {"pick", {"empty", "output"}, false, "--empty takes no --output", exitUsage},
+    {"pick", {"empty", "zero-terminated"}, false, "--empty takes no --zero-terminated", exitUsage},
     {"pick", {"input-range"}, true, "extra operand 'OPERAND'", exitUsage},
     {"pick", {"input-range", "file"}, false, "--input-range takes no --file", exitUsage},
     {"pick", {"input-range", "weighted"}, false, "--input-range takes no --weighted", exitUsage},
@@ -616,7 +665,9 @@ const Refusal* refusalOf(const Tool& tool, const Way& way, const Options& given)
     for (const Refusal& refusal : refusals) {
         if (refusal.command == tool.command && (!refusal.onOperands || !way.entriesOnInput) &&
             std::all_of(refusal.options.begin(), refusal.options.end(),
-                        [&given](const std::string& name) { return has(given, name); })) {
+                        [&given](const std::string& name) { return has(given, name); }) &&
+            std::none_of(refusal.absent.begin(), refusal.absent.end(),
+                         [&given](const std::string& name) { return has(given, name); })) {
             return &refusal;
         }
     }

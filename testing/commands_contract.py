@@ -766,6 +766,21 @@ def weighted(source, entries, wanted, repeat):
     return out
 
 
+def bag_drawn(source, entries, given, wanted):
+    """pick --bag: the entries left in the round shuffled as above, and past them a new round
+    of the others for the rest of the count; returns what is printed and the round's given."""
+    left = [entry for entry in entries if entry not in given]
+    if not left:
+        given, left = [], list(entries)
+    out = shuffled(source, left, wanted)
+    given = given + out
+    if wanted > len(out) and len(entries) > len(out):
+        rest = [entry for entry in entries if entry not in out]
+        given = shuffled(source, rest, wanted - len(out))
+        out = out + given
+    return out, given
+
+
 class Unknown(Exception):
     """A case this check cannot compute yet: a command or an option it does not know."""
 
@@ -774,9 +789,10 @@ def run(arguments, text):
     """What the command line asks for, by the contract: what it prints. Raises Unknown for a
     command or an option whose draws this check does not know yet."""
     seed, count, repeat, separate, operands, ended = None, None, False, False, [], False
-    files, end, span, weigh, size = [], "\n", None, False, None
+    files, end, span, weigh, size, bag, left = [], "\n", None, False, None, None, False
     valued = {"--count": "count", "-n": "count", "--seed": "seed", "--file": "file", "-f": "file",
-              "--input-range": "range", "-i": "range", "--size": "size"}
+              "--input-range": "range", "-i": "range", "--size": "size",
+              "--bag": "bag"}
     words = iter(arguments)
     for word in words:
         name = word.split("=", 1)[0]
@@ -797,6 +813,8 @@ def run(arguments, text):
                 count = int(value) if count is None else min(count, int(value))
             elif kind == "file":
                 files.append(value)
+            elif kind == "bag":
+                bag = value
             elif kind == "range":
                 low, high = re.fullmatch(r"(-?\d+)-(-?\d+)", value).groups()
                 span = (int(low), int(high))
@@ -810,6 +828,8 @@ def run(arguments, text):
             end = "\0"
         elif word in ("-w", "--weighted"):
             weigh = True
+        elif word == "--left":
+            left = True
         else:
             raise Unknown("an option this check does not know, %s: add it to run()'s options"
                           % name)
@@ -860,6 +880,16 @@ def run(arguments, text):
             out = [str(low + source.draw(high - low + 1)) for _ in range(times)]
         else:
             out = [str(number) for number in range_shuffled(source, low, high, times)]
+    elif command == "pick" and bag is not None:
+        # Each case runs on a bag of its own that has given nothing yet.
+        entries = []
+        for entry in entries_of(operands):
+            if entry not in entries:
+                entries.append(entry)
+        if left:
+            out = entries
+        elif times > 0:
+            out, _ = bag_drawn(source, entries, [], times)
     elif command == "pick" and weigh:
         out = weighted(source, entries_of(operands), times, repeat)
     elif command == "pick":
@@ -979,6 +1009,13 @@ RULES = [
     "it draws j = i + a draw below (filled slots - i), swaps slots i and j and prints slot i. "
     "With --repeat it keeps every entry and prints, each time, the entry at a draw below "
     "their number. --count 0 draws nothing.",
+    "pick --bag NAME reads every entry, in order, and keeps the first of each text. The entries "
+    "left are those the bag has not given in its round, in the order read; when none is left, a "
+    "new round begins and every entry is left. With m the count (--count, 1 when not given) and "
+    "n the number of entries left, for i from 0 while i < m and i < n, it draws j = i + a draw "
+    "below (n - i), swaps places i and j of the entries left and prints place i. When m > n and "
+    "there are more entries than n, a new round begins, and the entries given before in the old "
+    "round, in the order read, are drawn from the same way for the remaining m - n.",
 ]
 
 

@@ -16,6 +16,9 @@
 #             gives exactly its recorded output; refused arguments get their complaint and
 #             status, in lines that end as standard output's do; two runs without a seed
 #             differ; the key --print-seed or VQL_PRINT_SEED says replays an unseeded run.
+# MODE bags:  pick --bag keeps its bag in %LOCALAPPDATA%\vql\bags: 20 runs at once on a bag
+#             of 20 entries give 20 different ones (the lock), a damaged bag is refused and
+#             left as it is, and --empty forgets it.
 # MODE unicode: operands in several scripts come out as the same UTF-8 to a pipe, and
 #             wildcards as themselves; fullwidth digits and letters are refused as on Linux
 #             (in commands), standard input's bytes come out as they went in, and "/?" alone
@@ -29,6 +32,8 @@ exe=$(realpath "$1") testdata=$(realpath "$2") address=$3 song=$(realpath "$4") 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+# %LOCALAPPDATA%\vql\bags: wine sets LOCALAPPDATA itself, to the user's folder of the prefix.
+bags="${WINEPREFIX:-$HOME/.wine}/drive_c/users/$(id -un)/AppData/Local/vql/bags"
 
 # The transcripts were recorded with the default contact address; the readme line that
 # names it is padded to 65 characters.
@@ -199,6 +204,8 @@ CASES
     commands)
         # check_case: the case read so far (args, input, expected).
         check_case() {
+            # Each case's bag is new; the bags mode, which may run meanwhile, has its own.
+            rm -f "$bags/rota.bag"
             printf '%b' "$input" >"$scratch/in"
             printf '%s' "$expected" >"$scratch/expected"
             run_vql "$scratch/in" "${args[@]}"
@@ -315,6 +322,56 @@ CASES
         if cmp -s "$scratch/out" "$scratch/first" || [[ $(wc -l <"$scratch/out") != 4 ]]; then
             echo "FAIL two runs without a seed gave the same numbers:"
             cat "$scratch/out"
+            failures=$((failures + 1))
+        fi
+        count=$((count + 1))
+        ;;
+    bags)
+        seq -f 'entry%g' 20 >"$scratch/run/list"
+        run_vql /dev/null pick --bag wine-many --empty
+        for run in $(seq 20); do
+            (cd "$scratch/run" && exec timeout -s KILL 120 wine "$exe" pick --bag wine-many -f list \
+                </dev/null >"$scratch/out$run" 2>"$scratch/err$run") &
+        done
+        wait
+        cat "$scratch"/out{1..20} >"$scratch/all"
+        if ! cmp -s <(sort "$scratch/all") <(sort "$scratch/run/list") || [[ -n $(cat "$scratch"/err{1..20}) ]]; then
+            echo "FAIL 20 runs at once on a bag of 20 did not give each entry once:"
+            sort "$scratch/all" | uniq -c | head -30
+            cat "$scratch"/err{1..20} | head -5
+            failures=$((failures + 1))
+        fi
+        count=$((count + 1))
+        if [[ $(head -c 17 "$bags/wine-many.bag") != $'vql bag\nformat 1' ]] || [[ ! -e $bags/wine-many.lock ]]; then
+            echo "FAIL the bag is not in %LOCALAPPDATA%\\vql\\bags:"
+            ls -l "$bags"
+            failures=$((failures + 1))
+        fi
+        count=$((count + 1))
+        # The next run begins a new round and says so.
+        run_vql /dev/null pick --bag wine-many -f list
+        if ((status != 0)) || ! grep -qx 'entry[0-9]*' "$scratch/out" ||
+            ! cmp -s "$scratch/err" <(printf "vql: bag 'wine-many': every entry had been given; round 2 begins\n"); then
+            echo "FAIL a new round: status $status, standard error:"
+            head -c 2000 "$scratch/err"
+            failures=$((failures + 1))
+        fi
+        count=$((count + 1))
+        printf 'vql bag\nformat 1\nround 1\ngiven 0\ncrc32 00000000\n' >"$bags/wine-many.bag"
+        cp "$bags/wine-many.bag" "$scratch/damaged"
+        run_vql /dev/null pick --bag wine-many -f list
+        path=$(printf 'C:\\users\\%s\\AppData\\Local\\vql\\bags\\wine-many.bag' "$(id -un)")
+        wanted="vql: bag 'wine-many': $path is damaged: its checksum does not match; it is left as it is ('vql pick --bag wine-many --empty' starts the bag afresh)"
+        if ((status != 1)) || [[ -s $scratch/out ]] || ! cmp -s "$scratch/damaged" "$bags/wine-many.bag" ||
+            ! cmp -s "$scratch/err" <(printf '%s\n' "$wanted"); then
+            echo "FAIL a damaged bag: status $status, standard error:"
+            head -c 2000 "$scratch/err"
+            failures=$((failures + 1))
+        fi
+        count=$((count + 1))
+        run_vql /dev/null pick --bag wine-many --empty
+        if ((status != 0)) || [[ -e $bags/wine-many.bag ]]; then
+            echo "FAIL --empty: status $status"
             failures=$((failures + 1))
         fi
         count=$((count + 1))

@@ -9,6 +9,7 @@
 #include "entries/line_slots.h"
 #include "entries/packed_words.h"
 #include "entries/results_output.h"
+#include "tools/pick_bag.h"
 #include "tools/pick_forms.h"
 #include "tools/tools.h"
 
@@ -60,6 +61,10 @@ void offer(FairRandom& random, LineSlots& slots, std::uint64_t& seen, std::uint6
 }  // namespace
 
 void runListPickerCommand(CommandContext& context, const CommandArguments& arguments) {
+    if (picksFromBag(arguments)) {
+        runBagPick(context, arguments);
+        return;
+    }
     FairRandom& random = context.random;
     const std::uint64_t wanted = drawCount(arguments);
     const bool repeat = arguments.flag("repeat");
