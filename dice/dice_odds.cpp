@@ -143,15 +143,23 @@ Distribution<Weight> multiplied(Distribution<Weight> distribution, std::int64_t 
     return distribution;
 }
 
-// Leaves out the negligible weights at both ends (chances only); lowest and highest stay.
-void trim(Distribution<Chance>& distribution) {
+// Which ends of an exploding die's values grow with its explosions, those that are trimmed.
+struct Ends {
+    bool low = true;
+    bool high = true;
+};
+
+// Leaves out the negligible weights at the ends that grow (chances only); lowest and highest
+// stay. An end that does not grow is kept whole: however unlikely, its results are counted
+// in the "<LEAST" or ">GREATEST" line.
+void trim(Distribution<Chance>& distribution, Ends ends) {
     auto& weights = distribution.weights;
     std::size_t first = 0;
-    while (first + 1 < weights.size() && weights[first] < negligible) {
+    while (ends.low && first + 1 < weights.size() && weights[first] < negligible) {
         ++first;
     }
     std::size_t end = weights.size();
-    while (end > first + 1 && weights[end - 1] < negligible) {
+    while (ends.high && end > first + 1 && weights[end - 1] < negligible) {
         --end;
     }
     weights.erase(weights.begin() + static_cast<std::ptrdiff_t>(end), weights.end());
@@ -159,21 +167,40 @@ void trim(Distribution<Chance>& distribution) {
     distribution.least += static_cast<Wide>(first) * distribution.step;
 }
 
-// count independent copies of unit added up; with trimmed, the negligible ends left out as
-// they come.
+// count independent copies of unit added up, by repeated squaring; the negligible weights at
+// the ends trimmed left out as they come.
 template <typename Weight>
 Distribution<Weight> power(const Distribution<Weight>& unit, std::uint64_t count, Work& work,
-                           bool trimmed) {
-    const double width = static_cast<double>(unit.weights.size());
-    work.expect(width * width * static_cast<double>(count) * static_cast<double>(count - 1) / 2);
-    Distribution<Weight> sum = unit;
-    for (std::uint64_t more = 1; more < count; ++more) {
-        sum = convolve(std::move(sum), unit, work);
+                           Ends trimmed) {
+    const auto trimmedIf = [trimmed](Distribution<Weight>& distribution) {
         if constexpr (std::is_same_v<Weight, Chance>) {
-            if (trimmed) {
-                trim(sum);
+            trim(distribution, trimmed);
+        }
+    };
+    // The last convolution takes about a quarter of the sum's width squared: refuse now what
+    // cannot be done.
+    const double width =
+        static_cast<double>(unit.weights.size() - 1) * static_cast<double>(count) + 1;
+    work.expect(count < 2 ? 0 : width * width / 4);
+    Distribution<Weight> sum = unit;
+    Distribution<Weight> square = unit;
+    bool started = false;
+    for (std::uint64_t rest = count;;) {
+        if (rest % 2 == 1) {
+            if (started) {
+                sum = convolve(std::move(sum), square, work);
+                trimmedIf(sum);
+            } else {
+                sum = square;
+                started = true;
             }
         }
+        rest /= 2;
+        if (rest == 0) {
+            break;
+        }
+        square = convolve(square, square, work);
+        trimmedIf(square);
     }
     return sum;
 }
@@ -265,6 +292,28 @@ void addInto(Distribution<Chance>& sum, const Distribution<Chance>& part, Work& 
     sum.weights = std::move(weights);
 }
 
+// The ends that a chain of the exploding values of again moves away to.
+Ends growingEnds(const Distribution<Chance>& again) {
+    if (again.weights.empty()) {
+        return {false, false};
+    }
+    return {again.lowest<0, again.highest> 0};
+}
+
+// The ends of the values of group's dice that grow with their explosions.
+Ends growingEnds(const DiceGroup& group, Work& work) {
+    if (group.explosion == DiceGroup::Explosion::None) {
+        return {false, false};
+    }
+    const bool scored = group.success && group.explosion == DiceGroup::Explosion::Exploding;
+    return growingEnds(mapped(
+        oneRoll<Chance>(group, work),
+        [&](Wide face) {
+            return scored ? Wide{group.score(static_cast<std::int64_t>(face))} : face;
+        },
+        [&](Wide face) { return group.explodes(static_cast<std::int64_t>(face)); }));
+}
+
 // The value of one die of group with its explosions, or its score in a success count, in
 // chances.
 Distribution<Chance> explodingDie(const DiceGroup& group, Work& work) {
@@ -280,6 +329,7 @@ Distribution<Chance> explodingDie(const DiceGroup& group, Work& work) {
     const Distribution<Chance> last = mapped(roll, value, stops);
     const Distribution<Chance> again = mapped(roll, value, explodes);
     const Distribution<Chance> anyRoll = mapped(roll, value, everyFace);
+    const Ends ends = growingEnds(again);
     // Up to mostExplosions rolls that explode, then one that stops, or any at the limit. The
     // chain of exploding rolls is followed until what is left of it is negligible, its
     // lowest and highest values to the end.
@@ -306,7 +356,7 @@ Distribution<Chance> explodingDie(const DiceGroup& group, Work& work) {
         chainHighest += again.highest;
         if (!chain.weights.empty()) {
             chain = convolve(std::move(chain), again, work);
-            trim(chain);
+            trim(chain, ends);
             if (total(chain) < negligible) {
                 chain.weights.clear();
             }
@@ -423,10 +473,9 @@ Distribution<Weight> groupOdds(const DiceGroup& group, Work& work) {
     if (group.success && group.explosion == DiceGroup::Explosion::None) {
         unit = mapped(unit, scoreOf(group), everyFace);
     }
-    Distribution<Weight> value =
-        group.keep == DiceGroup::Keep::All
-            ? power(unit, group.count, work, group.explosion != DiceGroup::Explosion::None)
-            : keptDice(unit, group, work);
+    Distribution<Weight> value = group.keep == DiceGroup::Keep::All
+                                     ? power(unit, group.count, work, growingEnds(group, work))
+                                     : keptDice(unit, group, work);
     value = multiplied(std::move(value), group.multiplier);
     return group.negative ? negated(std::move(value)) : value;
 }

@@ -260,6 +260,29 @@ TEST(DiceOdds, RerollsAndExplosionsFollowTheirChances) {
     EXPECT_EQ(pool.greatest, 101);
 }
 
+// The end that explosions do not reach is followed to its last result, however unlikely:
+// two rerolled ones, or one and a two, are the "<4" of 2d6r1!, as the 1 is d6r1!'s "<2".
+TEST(DiceOdds, ExplodingDiceKeepTheirShortEnd) {
+    const long double one = std::pow(6.0L, -101);
+    const DiceOdds single = oddsOf("d6r1!");
+    EXPECT_EQ(single.outcomes.front().value, 2);
+    EXPECT_NEAR(static_cast<double>(single.below / one), 1.0, 1e-9);
+    const DiceOdds two = oddsOf("2d6r1!");
+    EXPECT_EQ(two.least, 2);
+    ASSERT_FALSE(two.outcomes.empty());
+    EXPECT_EQ(two.outcomes.front().value, 4);
+    EXPECT_NEAR(static_cast<double>(two.below / (2 * one * 0.2L)), 1.0, 1e-9);
+    const std::string table = oddsTable("2d6r1!", two, false);
+    EXPECT_TRUE(table.starts_with("2d6r1!:\n  <4  1.0204e-77%\n   4      4.0000% ##########\n"))
+        << table;
+    // Downwards, the other way round: fudge dice that explode on -1 keep every +2.
+    const DiceOdds down = oddsOf("2dF!<0");
+    EXPECT_EQ(down.outcomes.back().value, 2);
+    EXPECT_NEAR(static_cast<double>(down.outcomes.back().chance), 1.0 / 9, 1e-15);
+    EXPECT_EQ(down.above, 0);
+    EXPECT_GT(down.below, 0);
+}
+
 // The table's small print: chances below 0.0001% in scientific notation, the chance beyond
 // the listed results of exploding dice on a line of its own, and no "-0.0000".
 TEST(DiceOdds, TablesShowTinyChancesAndTheRest) {
@@ -286,6 +309,14 @@ TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
         }
     }
     EXPECT_EQ(oddsOf("1000d6").outcomes.size(), 5001u);
+    // A million dice with one result each: one result.
+    for (const auto& [dice, value] : {std::pair<std::string, std::int64_t>{"1000000d1", 1'000'000},
+                                      {"1000000d1*3-1", 2'999'999}}) {
+        const DiceOdds one = oddsOf(dice);
+        ASSERT_EQ(one.outcomes.size(), 1u) << dice;
+        EXPECT_EQ(one.outcomes[0].value, value) << dice;
+        EXPECT_EQ(one.allWays, 1u) << dice;
+    }
     EXPECT_EQ(oddsOf("d1000000").outcomes.size(), 1000000u);
     // Keeps among up to ten thousand dice: the lowest result has 2^-10000 of a chance.
     const DiceOdds many = oddsOf("10000d2kh1");
