@@ -5,23 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dice/dice_expression.h"
+
 // Dice as players write them: rolldice's notation and the keep, drop, explode, reroll and
 // success forms of the virtual tabletops, read into an expression that the roller draws and
 // the odds are computed from.
-
-// The most dice one expression rolls (before explosions), as many as one group may have.
-inline constexpr std::uint64_t mostDice = 1'000'000;
-// The most sides a die may have.
-inline constexpr std::uint64_t mostSides = std::uint64_t{1} << 32;
-// The largest whole number an expression may hold (an added number, a multiplier, a count).
-inline constexpr std::uint64_t largestNumber = 1'000'000'000'000'000'000;
-// How many times one die explodes at most, all its extra dice together; the last one rolled
-// then counts as it shows.
-inline constexpr int mostExplosions = 100;
-// How many times one roll of a die is rolled again at most; the last face then stands.
-inline constexpr int mostRerolls = 100;
-// The most times Kx repeats an expression.
-inline constexpr std::uint64_t mostRepeats = 1'000'000;
 
 // A test a face meets: equal to, below, at most, above or at least value.
 struct DiceComparison {
