@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <numeric>
 #include <string>
+#include <tuple>
 
 #include "command/command.h"
 
@@ -511,9 +514,1422 @@ bool explodes(const DiceExpression& expression) {
         [](const DiceGroup& group) { return group.explosion != DiceGroup::Explosion::None; });
 }
 
+// ---- The odds of the tree ----
+
+// Whether a whole value meets test.
+bool meetsTest(const DiceTest& test, Wide value) {
+    const Wide against = test.value;
+    switch (test.kind) {
+        case DiceTest::Kind::Equal:
+            return value == against;
+        case DiceTest::Kind::NotEqual:
+            return value != against;
+        case DiceTest::Kind::Below:
+            return value < against;
+        case DiceTest::Kind::AtMost:
+            return value <= against;
+        case DiceTest::Kind::Above:
+            return value > against;
+        case DiceTest::Kind::AtLeast:
+            return value >= against;
+    }
+    return false;
+}
+
+// Whether a value that need not be whole meets test: NaN meets only <>.
+bool meetsTest(const DiceTest& test, double value) {
+    if (std::isnan(value)) {
+        return test.kind == DiceTest::Kind::NotEqual;
+    }
+    const auto against = static_cast<double>(test.value);
+    switch (test.kind) {
+        case DiceTest::Kind::Equal:
+            return value == against;
+        case DiceTest::Kind::NotEqual:
+            return value != against;
+        case DiceTest::Kind::Below:
+            return value < against;
+        case DiceTest::Kind::AtMost:
+            return value <= against;
+        case DiceTest::Kind::Above:
+            return value > against;
+        case DiceTest::Kind::AtLeast:
+            return value >= against;
+    }
+    return false;
+}
+
+// +1 for a success, -1 for a failure, both for both.
+template <typename Value>
+Wide scoreUnder(const DiceModifiers& modifiers, Value value) {
+    return (modifiers.success && meetsTest(*modifiers.success, value) ? 1 : 0) -
+           (modifiers.failure && meetsTest(*modifiers.failure, value) ? 1 : 0);
+}
+
+bool counts(const DiceModifiers& modifiers) {
+    return modifiers.success || modifiers.failure;
+}
+
+// The arithmetic of the roll, value by value.
+double realOf(const DiceValue& value) {
+    return value.asReal();
+}
+
+DiceValue wholeValue(Wide value) {
+    return {true, static_cast<std::int64_t>(value), 0};
+}
+
+DiceValue realValue(double value) {
+    return {false, 0, value};
+}
+
+std::int64_t wholePower(std::int64_t base, std::int64_t exponent) {
+    std::int64_t result = 1;
+    // The parser proved the result in range; the loop stops early on 0, 1 and -1.
+    for (std::int64_t times = 0; times < exponent; ++times) {
+        if (base == 0 || base == 1) {
+            return times == 0 && base == 0 ? 0 : (base == 1 ? 1 : 0);
+        }
+        if (base == -1) {
+            return (exponent - times) % 2 == 0 ? result : -result;
+        }
+        result *= base;
+    }
+    return result;
+}
+
+double realModulo(double a, double b) {
+    if (b == 0) {
+        return a;
+    }
+    double rest = std::fmod(a, b);
+    if (rest != 0 && (rest < 0) != (b < 0)) {
+        rest += b;
+    }
+    return rest;
+}
+
+DiceValue applyOperator(DiceNode::Kind kind, bool whole, const DiceValue& a, const DiceValue& b) {
+    using Kind = DiceNode::Kind;
+    if (whole && a.whole && b.whole) {
+        const std::int64_t x = a.integer, y = b.integer;
+        switch (kind) {
+            case Kind::Negate:
+                return wholeValue(-Wide{x});
+            case Kind::Add:
+                return wholeValue(Wide{x} + y);
+            case Kind::Subtract:
+                return wholeValue(Wide{x} - y);
+            case Kind::Multiply:
+                return wholeValue(Wide{x} * y);
+            case Kind::Modulo: {
+                if (y == 0) {
+                    return wholeValue(x);
+                }
+                Wide rest = Wide{x} % y;
+                if (rest != 0 && (rest < 0) != (y < 0)) {
+                    rest += y;
+                }
+                return wholeValue(rest);
+            }
+            case Kind::Power:
+                return wholeValue(wholePower(x, y));
+            default:
+                break;
+        }
+    }
+    const double x = realOf(a), y = realOf(b);
+    switch (kind) {
+        case Kind::Negate:
+            return realValue(-x);
+        case Kind::Add:
+            return realValue(x + y);
+        case Kind::Subtract:
+            return realValue(x - y);
+        case Kind::Multiply:
+            return realValue(x * y);
+        case Kind::Divide:
+            return realValue(x / y);
+        case Kind::Modulo:
+            return realValue(realModulo(x, y));
+        case Kind::Power:
+            return realValue(std::pow(x, y));
+        default:
+            return realValue(std::nan(""));
+    }
+}
+
+DiceValue applyFunction(DiceFunction function, bool whole, const DiceValue& a, const DiceValue& b) {
+    const double x = realOf(a);
+    switch (function) {
+        case DiceFunction::Abs:
+            return a.whole ? wholeValue(a.integer < 0 ? -Wide{a.integer} : Wide{a.integer})
+                           : realValue(std::fabs(x));
+        case DiceFunction::Ceil:
+            return a.whole ? a : wholeValue(static_cast<Wide>(std::ceil(x)));
+        case DiceFunction::Floor:
+            return a.whole ? a : wholeValue(static_cast<Wide>(std::floor(x)));
+        case DiceFunction::Round:
+            return a.whole ? a : wholeValue(static_cast<Wide>(std::round(x)));
+        case DiceFunction::Sign:
+            return wholeValue(x > 0 ? 1 : x < 0 ? -1 : 0);
+        case DiceFunction::Sqrt:
+            return realValue(std::sqrt(x));
+        case DiceFunction::Exp:
+            return realValue(std::exp(x));
+        case DiceFunction::Log:
+            return realValue(std::log(x));
+        case DiceFunction::Sin:
+            return realValue(std::sin(x));
+        case DiceFunction::Cos:
+            return realValue(std::cos(x));
+        case DiceFunction::Tan:
+            return realValue(std::tan(x));
+        case DiceFunction::Max:
+        case DiceFunction::Min: {
+            const bool highest = function == DiceFunction::Max;
+            if (whole && a.whole && b.whole) {
+                return highest ? (a.integer >= b.integer ? a : b)
+                               : (a.integer <= b.integer ? a : b);
+            }
+            const double y = realOf(b);
+            if (std::isnan(x) || std::isnan(y)) {
+                return realValue(std::nan(""));
+            }
+            return realValue(highest ? std::max(x, y) : std::min(x, y));
+        }
+        case DiceFunction::Pow:
+            return applyOperator(DiceNode::Kind::Power, whole, a, b);
+    }
+    return realValue(std::nan(""));
+}
+
+// value as a roll prints it: a whole one in full; another rounded to two decimals (an exact
+// half away from zero) and without trailing zeros, from 10^21 on in exponent form.
+std::string shownValue(const DiceValue& value) {
+    char text[400];
+    if (value.whole) {
+        return std::string(text, std::to_chars(text, text + sizeof text, value.integer).ptr);
+    }
+    const double x = value.real;
+    if (std::isnan(x)) {
+        return "NaN";
+    }
+    if (std::isinf(x)) {
+        return x < 0 ? "-Infinity" : "Infinity";
+    }
+    const double size = std::fabs(x);
+    if (size >= 1e21) {
+        std::string shown(text, std::to_chars(text, text + sizeof text, x).ptr);
+        const std::size_t e = shown.find('e');
+        if (e != std::string::npos && shown[e + 1] != '-' && shown[e + 1] != '+') {
+            shown.insert(e + 1, "+");
+        }
+        return shown;
+    }
+    double rounded = x;
+    if (size < 9007199254740992.0) {
+        // Hundredths, exactly: a double times 100 fits long double's 64-bit digits.
+        const long double hundredths = static_cast<long double>(size) * 100;
+        long double whole = std::floor(hundredths);
+        if (hundredths - whole >= 0.5L) {
+            whole += 1;
+        }
+        const auto digits = static_cast<std::uint64_t>(whole);
+        std::string decimal = std::to_string(digits / 100) + "." +
+                              std::to_string(digits % 100 / 10) + std::to_string(digits % 10);
+        std::from_chars(decimal.data(), decimal.data() + decimal.size(), rounded);
+        rounded = x < 0 ? -rounded : rounded;
+    }
+    if (rounded == 0) {
+        return "0";
+    }
+    return std::string(
+        text, std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed).ptr);
+}
+
+// The order of non-whole values: by value, -0 before 0, NaN last; equal when the same.
+bool realBefore(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) {
+        return !std::isnan(a) && std::isnan(b);
+    }
+    return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+}
+
+bool realSame(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+// The odds of one node: a whole one's on a lattice (sums) or at scattered points (products,
+// powers), another's at its double values.
+template <typename Weight>
+struct NodeOdds {
+    bool whole = true;
+    bool dense = true;
+    Distribution<Weight> lattice;                  // whole and dense
+    std::vector<std::pair<Wide, Weight>> points;   // whole, not dense: in order
+    std::vector<std::pair<double, Weight>> reals;  // not whole: in realBefore's order
+
+    // The least and greatest whole values that can come up (whole only).
+    Wide lowest() const { return dense ? lattice.lowest : points.front().first; }
+    Wide highest() const { return dense ? lattice.highest : points.back().first; }
+    // How many values are held.
+    std::size_t size() const {
+        return !whole ? reals.size() : dense ? lattice.weights.size() : points.size();
+    }
+    // Calls each(value, weight) for every value held with a weight.
+    template <typename Each>
+    void forEach(Each each) const {
+        if (!whole) {
+            for (const auto& [value, weight] : reals) {
+                each(realValue(value), weight);
+            }
+        } else if (!dense) {
+            for (const auto& [value, weight] : points) {
+                each(wholeValue(value), weight);
+            }
+        } else {
+            for (std::size_t index = 0; index < lattice.weights.size(); ++index) {
+                if (lattice.weights[index] != Weight{0}) {
+                    each(wholeValue(lattice.valueAt(index)), lattice.weights[index]);
+                }
+            }
+        }
+    }
+};
+
+template <typename Weight>
+NodeOdds<Weight> latticeOdds(Distribution<Weight> lattice) {
+    NodeOdds<Weight> odds;
+    odds.lattice = std::move(lattice);
+    return odds;
+}
+
+// Whole values and their weights, in any order and repeated, as odds: on a lattice where
+// that is not much wider than the values, else at points. lowest and highest widen the
+// extremes where they are known beyond the values (a trimmed exploding die's).
+template <typename Weight>
+NodeOdds<Weight> wholeOdds(std::vector<std::pair<Wide, Weight>> values, Work& work) {
+    work.charge(static_cast<double>(values.size()) *
+                std::log2(static_cast<double>(values.size()) + 2));
+    std::sort(values.begin(), values.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<Wide, Weight>> merged;
+    for (const auto& [value, weight] : values) {
+        if (!merged.empty() && merged.back().first == value) {
+            merged.back().second += weight;
+        } else {
+            merged.emplace_back(value, weight);
+        }
+    }
+    NodeOdds<Weight> odds;
+    Wide step = 0;
+    for (const auto& [value, weight] : merged) {
+        step = gcd(step, value - merged.front().first);
+    }
+    step = step == 0 ? 1 : step;
+    const Wide span = (merged.back().first - merged.front().first) / step + 1;
+    if (span <= static_cast<Wide>(merged.size()) * 4 + 64) {
+        odds.lattice = {merged.front().first, step,
+                        std::vector<Weight>(static_cast<std::size_t>(span), Weight{0}),
+                        merged.front().first, merged.back().first};
+        for (const auto& [value, weight] : merged) {
+            odds.lattice.weights[static_cast<std::size_t>((value - merged.front().first) / step)] =
+                weight;
+        }
+    } else {
+        odds.dense = false;
+        odds.points = std::move(merged);
+    }
+    return odds;
+}
+
+template <typename Weight>
+NodeOdds<Weight> realOdds(std::vector<std::pair<double, Weight>> values, Work& work) {
+    work.charge(static_cast<double>(values.size()) *
+                std::log2(static_cast<double>(values.size()) + 2));
+    std::sort(values.begin(), values.end(),
+              [](const auto& a, const auto& b) { return realBefore(a.first, b.first); });
+    NodeOdds<Weight> odds;
+    odds.whole = false;
+    for (const auto& [value, weight] : values) {
+        if (!odds.reals.empty() && realSame(odds.reals.back().first, value)) {
+            odds.reals.back().second += weight;
+        } else {
+            odds.reals.emplace_back(std::isnan(value) ? std::nan("") : value, weight);
+        }
+    }
+    return odds;
+}
+
+// Collects values with weights into whole or non-whole odds.
+template <typename Weight>
+class Collected {
+  public:
+    explicit Collected(bool whole) : whole_(whole) {}
+    void add(const DiceValue& value, Weight weight) {
+        if (whole_) {
+            wholes_.emplace_back(value.integer, weight);
+        } else {
+            reals_.emplace_back(value.asReal(), weight);
+        }
+    }
+    NodeOdds<Weight> odds(Work& work) {
+        return whole_ ? wholeOdds(std::move(wholes_), work) : realOdds(std::move(reals_), work);
+    }
+
+  private:
+    bool whole_;
+    std::vector<std::pair<Wide, Weight>> wholes_;
+    std::vector<std::pair<double, Weight>> reals_;
+};
+
+// f of a's values.
+template <typename Weight, typename F>
+NodeOdds<Weight> mappedOdds(const NodeOdds<Weight>& a, bool whole, F f, Work& work) {
+    work.charge(static_cast<double>(a.size()));
+    Collected<Weight> out(whole);
+    a.forEach([&](const DiceValue& value, Weight weight) { out.add(f(value), weight); });
+    NodeOdds<Weight> odds = out.odds(work);
+    if (whole && a.whole && a.dense && odds.dense) {
+        // Keep the extremes of a trimmed die, as far as f is monotone there.
+        const Wide low = f(wholeValue(a.lowest())).integer;
+        const Wide high = f(wholeValue(a.highest())).integer;
+        odds.lattice.lowest = std::min({odds.lattice.lowest, low, high});
+        odds.lattice.highest = std::max({odds.lattice.highest, low, high});
+    }
+    return odds;
+}
+
+// f of independent values of a and b.
+template <typename Weight, typename F>
+NodeOdds<Weight> pairedOdds(const NodeOdds<Weight>& a, const NodeOdds<Weight>& b, bool whole, F f,
+                            Work& work) {
+    work.charge(static_cast<double>(a.size()) * static_cast<double>(b.size()));
+    Collected<Weight> out(whole);
+    a.forEach([&](const DiceValue& x, Weight wx) {
+        b.forEach([&](const DiceValue& y, Weight wy) { out.add(f(x, y), wx * wy); });
+    });
+    NodeOdds<Weight> odds = out.odds(work);
+    if (whole && a.whole && b.whole && odds.dense) {
+        // The corners of the extremes are values too (those of trimmed dice).
+        for (const Wide x : {a.lowest(), a.highest()}) {
+            for (const Wide y : {b.lowest(), b.highest()}) {
+                const Wide corner = f(wholeValue(x), wholeValue(y)).integer;
+                odds.lattice.lowest = std::min(odds.lattice.lowest, corner);
+                odds.lattice.highest = std::max(odds.lattice.highest, corner);
+            }
+        }
+    }
+    return odds;
+}
+
+// The kept ranks, counted from the highest, of n dice (or parts) under keeps: those every
+// rule keeps, [first, end).
+std::pair<std::uint64_t, std::uint64_t> keptRanks(const std::vector<DiceKeep>& keeps,
+                                                  std::uint64_t n) {
+    std::uint64_t first = 0, end = n;
+    for (const DiceKeep& keep : keeps) {
+        const std::uint64_t named = std::min(keep.count, n);
+        switch (keep.rule) {
+            case DiceKeep::Rule::KeepHighest:
+                end = std::min(end, named);
+                break;
+            case DiceKeep::Rule::KeepLowest:
+                first = std::max(first, n - named);
+                break;
+            case DiceKeep::Rule::DropHighest:
+                first = std::max(first, named);
+                break;
+            case DiceKeep::Rule::DropLowest:
+                end = std::min(end, n - named);
+                break;
+        }
+    }
+    return {first, std::max(first, end)};
+}
+
+// The sum of contribution(value) over the dice in ranks [first, end) from the highest of
+// count independent dice of unit: the dice that show each value in turn from the highest,
+// and how many of them fall in the ranks. contribution is whole; the result is on step 1.
+template <typename Weight, typename Contribution>
+Distribution<Weight> rankedDice(const Distribution<Weight>& unit, std::uint64_t count,
+                                std::uint64_t first, std::uint64_t end, Contribution contribution,
+                                Work& work) {
+    Weight all{1};
+    const Weight each = total(unit);
+    if (end <= first) {
+        for (std::uint64_t die = 0; die < count; ++die) {
+            all *= each;
+        }
+        return single<Weight>(0, all);
+    }
+    std::vector<std::size_t> order;
+    Wide lowestPart = 0, highestPart = 0;
+    for (std::size_t index = unit.weights.size(); index-- > 0;) {
+        if (unit.weights[index] != Weight{0}) {
+            order.push_back(index);
+            const Wide part = contribution(unit.valueAt(index));
+            lowestPart = order.size() == 1 ? part : std::min(lowestPart, part);
+            highestPart = order.size() == 1 ? part : std::max(highestPart, part);
+        }
+    }
+    const std::size_t values = order.size();
+    const auto dice = static_cast<std::size_t>(count);
+    const auto keep = static_cast<std::size_t>(end);
+    const auto kept = static_cast<Wide>(end - first);
+    if (dice > mostKeptDice) {
+        work.refuse();
+    }
+    // Partial sums lie between these: [least, greatest] of up to kept parts.
+    const Wide least = std::min<Wide>(0, kept * lowestPart);
+    const Wide greatest = std::max<Wide>(0, kept * highestPart);
+    const auto sums = static_cast<std::size_t>(greatest - least) + 1;
+    work.charge(static_cast<double>(values) * static_cast<double>(keep) *
+                static_cast<double>(sums) * static_cast<double>(dice + 1));
+    work.charge(static_cast<double>(dice) * static_cast<double>(dice) / 2);
+    // binomial[n][c]: ways to choose c of the count - n dice still unassigned, for n < end.
+    std::vector<std::vector<Weight>> binomial(keep);
+    std::vector<Weight> row{Weight{1}};
+    for (std::size_t a = 0;; ++a) {
+        if (a + keep > dice) {
+            binomial[dice - a] = row;
+        }
+        if (a == dice) {
+            break;
+        }
+        std::vector<Weight> longer(a + 2, Weight{1});
+        for (std::size_t c = 1; c <= a; ++c) {
+            longer[c] = row[c - 1] + row[c];
+        }
+        row = std::move(longer);
+    }
+    // ways[n][s]: weight of the n highest dice assigned so far, their kept parts adding up
+    // to least + s.
+    std::vector<std::vector<Weight>> ways(keep, std::vector<Weight>(sums, Weight{0}));
+    ways[0][static_cast<std::size_t>(-least)] = Weight{1};
+    std::vector<Weight> done(sums, Weight{0});
+    Weight rest = each;
+    for (const std::size_t index : order) {
+        const Weight weight = unit.weights[index];
+        const Wide part = contribution(unit.valueAt(index));
+        rest -= weight;
+        std::vector<Weight> weightPower(dice + 1, Weight{1}), restPower(dice + 1, Weight{1});
+        for (std::size_t c = 1; c <= dice; ++c) {
+            weightPower[c] = weightPower[c - 1] * weight;
+            restPower[c] = restPower[c - 1] * rest;
+        }
+        std::vector<std::vector<Weight>> next(keep, std::vector<Weight>(sums, Weight{0}));
+        for (std::size_t n = 0; n < keep; ++n) {
+            const std::size_t left = dice - n;
+            for (std::size_t sum = 0; sum < sums; ++sum) {
+                const Weight here = ways[n][sum];
+                if (here == Weight{0}) {
+                    continue;
+                }
+                for (std::size_t c = 0; c <= left; ++c) {
+                    const std::size_t assigned = n + c;
+                    // Ranks n to assigned - 1 show this value; those in [first, end) count.
+                    const std::size_t from = std::max<std::size_t>(n, first);
+                    const std::size_t to = std::min(assigned, keep);
+                    const Wide counted = to > from ? static_cast<Wide>(to - from) : 0;
+                    const auto at =
+                        static_cast<std::size_t>(static_cast<Wide>(sum) + counted * part);
+                    const Weight step = binomial[n][c] * weightPower[c];
+                    if (assigned < keep) {
+                        next[assigned][at] += here * step;
+                    } else {
+                        done[at] += here * step * restPower[dice - assigned];
+                    }
+                }
+            }
+        }
+        ways = std::move(next);
+    }
+    Distribution<Weight> out{least, 1, std::move(done), least, greatest};
+    // The extremes: every kept die at the lowest or highest part, the ends of a trimmed die
+    // included.
+    for (const Wide extreme : {unit.lowest, unit.highest}) {
+        lowestPart = std::min(lowestPart, contribution(extreme));
+        highestPart = std::max(highestPart, contribution(extreme));
+    }
+    out.lowest = kept * lowestPart;
+    out.highest = kept * highestPart;
+    return out;
+}
+
+// One roll of a die of node, count and sides given, clamped by min and max, as weights over
+// the faces: counts of ways.
+template <typename Weight>
+Distribution<Weight> clampedRoll(const DiceNode& node, Wide sides, Work& work) {
+    Distribution<Weight> roll;
+    switch (node.faces) {
+        case DiceFaces::Numbered:
+            work.charge(static_cast<double>(sides));
+            roll = {1, 1, std::vector<Weight>(static_cast<std::size_t>(sides), Weight{1}), 1,
+                    sides};
+            break;
+        case DiceFaces::Fudge:
+            roll = {-1, 1, {Weight{1}, Weight{1}, Weight{1}}, -1, 1};
+            break;
+        case DiceFaces::FudgeOne:
+            roll = {-1, 1, {Weight{1}, Weight{4}, Weight{1}}, -1, 1};
+            break;
+    }
+    const DiceModifiers& modifiers = node.modifiers;
+    if (modifiers.least || modifiers.most) {
+        const auto clamp = [&](Wide face) {
+            face = modifiers.least ? std::max<Wide>(face, *modifiers.least) : face;
+            return modifiers.most ? std::min<Wide>(face, *modifiers.most) : face;
+        };
+        roll = mapped(roll, clamp, everyFace);
+    }
+    return roll;
+}
+
+// The chances of the face a roll stands on, rolled again while it meets again (limit times
+// at most): the face of roll, its chances out of its total.
+Distribution<Chance> rolledAgain(const Distribution<Chance>& roll, int limit,
+                                 const std::function<bool(Wide)>& again) {
+    const Chance all = total(roll);
+    Chance rerolled = 0;
+    for (std::size_t index = 0; index < roll.weights.size(); ++index) {
+        rerolled += again(roll.valueAt(index)) ? roll.weights[index] / all : 0;
+    }
+    // A face that is rolled again stands only when every roll before it was rolled again too;
+    // any other stands at the first roll, or after rerolled ones.
+    Chance stands = 0;
+    Chance allAgain = 1;
+    for (int rolls = 0; rolls <= limit; ++rolls) {
+        stands += allAgain;
+        allAgain *= rerolled;
+    }
+    allAgain /= rerolled == 0 ? 1 : rerolled;
+    Distribution<Chance> out = roll;
+    for (std::size_t index = 0; index < roll.weights.size(); ++index) {
+        out.weights[index] =
+            roll.weights[index] / all * (again(roll.valueAt(index)) ? allAgain : stands);
+    }
+    return out;
+}
+
+// One roll of a die of node with its rerolls, in chances.
+Distribution<Chance> standingRoll(const DiceNode& node, Wide sides, Work& work) {
+    Distribution<Chance> roll = clampedRoll<Chance>(node, sides, work);
+    const DiceModifiers& modifiers = node.modifiers;
+    if (!modifiers.reroll) {
+        const Chance all = total(roll);
+        for (Chance& weight : roll.weights) {
+            weight /= all;
+        }
+        return roll;
+    }
+    return rolledAgain(roll, modifiers.rerollOnce ? 1 : mostRerolls,
+                       [&](Wide face) { return meetsTest(*modifiers.reroll, face); });
+}
+
+// One die of node with its explosions: its value, or with scored the sum of its rolls'
+// scores; the first roll counts its face, every later one its face less one when
+// penetrating.
+Distribution<Chance> explodedDie(const DiceNode& node, const Distribution<Chance>& roll,
+                                 bool scored, Ends& grows, Work& work) {
+    const DiceModifiers& modifiers = node.modifiers;
+    const Wide less = modifiers.penetrating ? 1 : 0;
+    const auto firstValue = [&](Wide face) { return scored ? scoreUnder(modifiers, face) : face; };
+    const auto laterValue = [&](Wide face) {
+        return scored ? scoreUnder(modifiers, face - less) : face - less;
+    };
+    const auto explodes = [&](Wide face) { return meetsTest(modifiers.explodeOn, face); };
+    const auto stops = [&](Wide face) { return !explodes(face); };
+    const Distribution<Chance> firstLast = mapped(roll, firstValue, stops);
+    const Distribution<Chance> firstAgain = mapped(roll, firstValue, explodes);
+    const Distribution<Chance> last = mapped(roll, laterValue, stops);
+    const Distribution<Chance> again = mapped(roll, laterValue, explodes);
+    const Distribution<Chance> anyRoll = mapped(roll, laterValue, everyFace);
+    Ends ends = growingEnds(again);
+    if (!firstAgain.weights.empty()) {
+        ends.low = ends.low || firstAgain.lowest < 0;
+        ends.high = ends.high || firstAgain.highest > 0;
+    }
+    // The first roll, then up to mostExplosions rolls that explode and one that stops, or
+    // any at the limit; the chain of exploding rolls followed until what is left of it is
+    // negligible, its lowest and highest values to the end.
+    Distribution<Chance> die{0, 1, {}, 0, 0};
+    bool ended = false;
+    const auto end = [&](const Distribution<Chance>& chain, Wide chainLowest, Wide chainHighest,
+                         const Distribution<Chance>& stop) {
+        if (stop.weights.empty()) {
+            return;
+        }
+        if (!chain.weights.empty()) {
+            addInto(die, convolve(chain, stop, work), work);
+        }
+        die.lowest =
+            ended ? std::min(die.lowest, chainLowest + stop.lowest) : chainLowest + stop.lowest;
+        die.highest = ended ? std::max(die.highest, chainHighest + stop.highest)
+                            : chainHighest + stop.highest;
+        ended = true;
+    };
+    end(single<Chance>(0, 1), 0, 0, firstLast);
+    if (!firstAgain.weights.empty()) {
+        Distribution<Chance> chain = firstAgain;
+        Wide chainLowest = firstAgain.lowest, chainHighest = firstAgain.highest;
+        for (int explosions = 1; explosions <= mostExplosions; ++explosions) {
+            end(chain, chainLowest, chainHighest, explosions < mostExplosions ? last : anyRoll);
+            if (explosions == mostExplosions || again.weights.empty()) {
+                break;
+            }
+            chainLowest += again.lowest;
+            chainHighest += again.highest;
+            if (!chain.weights.empty()) {
+                chain = convolve(std::move(chain), again, work);
+                trim(chain, ends);
+                if (total(chain) < negligible) {
+                    chain.weights.clear();
+                }
+            }
+        }
+    }
+    grows = ends;
+    return die;
+}
+
+// The kept rolls of count exploding dice of node each roll a die of its own: of every
+// number of exploding rolls in all, those and the count stopping rolls as two pools whose
+// values never meet (a face explodes or does not), ranked together.
+Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution<Chance>& roll,
+                                        std::uint64_t count, Work& work) {
+    const DiceModifiers& modifiers = node.modifiers;
+    if (modifiers.penetrating || count > mostKeptDice) {
+        work.refuse();
+    }
+    const auto explodes = [&](Wide face) { return meetsTest(modifiers.explodeOn, face); };
+    Chance again = 0;
+    for (std::size_t index = 0; index < roll.weights.size(); ++index) {
+        again += explodes(roll.valueAt(index)) ? roll.weights[index] : 0;
+    }
+    const bool scored = counts(modifiers);
+    const auto part = [&](Wide face) { return scored ? scoreUnder(modifiers, face) : face; };
+    // Both pools' values from the highest: the chance of each, out of its pool.
+    struct Level {
+        Wide part;
+        bool exploding;
+        Chance chance;
+    };
+    std::vector<Level> levels;
+    for (std::size_t index = roll.weights.size(); index-- > 0;) {
+        if (roll.weights[index] != 0) {
+            const bool exploding = explodes(roll.valueAt(index));
+            levels.push_back({part(roll.valueAt(index)), exploding,
+                              roll.weights[index] / (exploding ? again : 1 - again)});
+        }
+    }
+    Distribution<Chance> out{0, 1, {}, 0, 0};
+    Wide lowestPart = 0, highestPart = 0;
+    for (const Level& level : levels) {
+        lowestPart = std::min(lowestPart, level.part);
+        highestPart = std::max(highestPart, level.part);
+    }
+    // The number of exploding rolls in all: negative binomial, count stops.
+    Chance chanceOfRolls = std::pow(1 - again, static_cast<Chance>(count));
+    Chance left = 1;
+    for (std::uint64_t rolls = 0; left > negligible && rolls <= count * mostExplosions; ++rolls) {
+        if (rolls > 0) {
+            chanceOfRolls *=
+                again * static_cast<Chance>(rolls + count - 1) / static_cast<Chance>(rolls);
+        }
+        left -= chanceOfRolls;
+        if (chanceOfRolls < negligible * negligible) {
+            continue;
+        }
+        const std::uint64_t dice = rolls + count;
+        const auto [first, end] = keptRanks(modifiers.keeps, dice);
+        const auto kept = static_cast<Wide>(end - first);
+        const Wide least = std::min<Wide>(0, kept * lowestPart);
+        const Wide greatest = std::max<Wide>(0, kept * highestPart);
+        const auto sums = static_cast<std::size_t>(greatest - least) + 1;
+        work.charge(static_cast<double>(levels.size()) * static_cast<double>(end + 1) *
+                    static_cast<double>(end + 1) * static_cast<double>(sums) *
+                    static_cast<double>(dice));
+        // state[e][n][s]: e exploding and n stopping rolls ranked so far, parts adding to s.
+        const std::size_t ranks = end;
+        std::map<std::tuple<std::size_t, std::size_t, std::size_t>, Chance> state{
+            {{0, 0, static_cast<std::size_t>(-least)}, 1}};
+        std::vector<Chance> done(sums, 0);
+        Chance restExploding = 1, restStopping = 1;
+        for (const Level& level : levels) {
+            Chance& rest = level.exploding ? restExploding : restStopping;
+            const Chance before = rest;
+            rest -= level.chance;
+            std::map<std::tuple<std::size_t, std::size_t, std::size_t>, Chance> next;
+            for (const auto& [key, weight] : state) {
+                const auto [e, n, sum] = key;
+                const std::size_t poolLeft = level.exploding ? rolls - e : count - n;
+                // c of the pool's poolLeft rolls show this value, the rest of them lower.
+                Chance binomial = 1;
+                const Chance share = before > 0 ? level.chance / before : 0;
+                for (std::size_t c = 0; c <= poolLeft; ++c) {
+                    if (c > 0) {
+                        binomial *= static_cast<Chance>(poolLeft - c + 1) / static_cast<Chance>(c);
+                    }
+                    const Chance chance = binomial * std::pow(share, static_cast<Chance>(c)) *
+                                          std::pow(1 - share, static_cast<Chance>(poolLeft - c));
+                    if (chance == 0) {
+                        continue;
+                    }
+                    const std::size_t ranked = e + n;
+                    const std::size_t assigned = ranked + c;
+                    const std::size_t from = std::max<std::size_t>(ranked, first);
+                    const std::size_t to = std::min(assigned, ranks);
+                    const Wide counted = to > from ? static_cast<Wide>(to - from) : 0;
+                    const auto at =
+                        static_cast<std::size_t>(static_cast<Wide>(sum) + counted * level.part);
+                    if (assigned >= ranks) {
+                        done[at] += weight * chance;
+                    } else {
+                        next[{level.exploding ? e + c : e, level.exploding ? n : n + c, at}] +=
+                            weight * chance;
+                    }
+                }
+            }
+            state = std::move(next);
+        }
+        for (const auto& [key, weight] : state) {
+            done[std::get<2>(key)] += weight;
+        }
+        Distribution<Chance> part{least, 1, std::move(done), least, greatest};
+        for (Chance& weight : part.weights) {
+            weight *= chanceOfRolls;
+        }
+        addInto(out, part, work);
+        out.lowest = std::min(out.lowest, part.lowest);
+        out.highest = std::max(out.highest, part.highest);
+    }
+    return out;
+}
+
+// The odds of a group of dice of node's modifiers whose every face must stand alone
+// (unique): the dice one after another, the faces that stand so far as the state.
+template <typename Weight>
+Distribution<Weight> uniqueDice(const DiceNode& node, const Distribution<Chance>& roll,
+                                std::uint64_t count, Work& work) {
+    const DiceModifiers& modifiers = node.modifiers;
+    if (modifiers.explosion != DiceModifiers::Explosion::None) {
+        work.refuse();
+    }
+    const int limit = modifiers.uniqueOnce ? 1 : mostRerolls;
+    std::map<std::vector<Wide>, Chance> states{{{}, 1}};
+    for (std::uint64_t die = 0; die < count; ++die) {
+        std::map<std::vector<Wide>, Chance> next;
+        work.charge(static_cast<double>(states.size()) * static_cast<double>(roll.weights.size()) *
+                    static_cast<double>(die + 1));
+        for (const auto& [faces, weight] : states) {
+            const auto taken = [&](Wide face) {
+                return (!modifiers.uniqueOn || meetsTest(*modifiers.uniqueOn, face)) &&
+                       std::binary_search(faces.begin(), faces.end(), face);
+            };
+            const Distribution<Chance> stands = rolledAgain(roll, limit, taken);
+            for (std::size_t index = 0; index < stands.weights.size(); ++index) {
+                if (stands.weights[index] == 0) {
+                    continue;
+                }
+                std::vector<Wide> more = faces;
+                more.insert(std::upper_bound(more.begin(), more.end(), stands.valueAt(index)),
+                            stands.valueAt(index));
+                next[std::move(more)] += weight * stands.weights[index];
+            }
+        }
+        states = std::move(next);
+    }
+    std::vector<std::pair<Wide, Chance>> values;
+    const auto [first, end] = keptRanks(modifiers.keeps, count);
+    for (const auto& [faces, weight] : states) {
+        Wide sum = 0;
+        for (std::uint64_t rank = first; rank < end; ++rank) {
+            const Wide face = faces[faces.size() - 1 - rank];
+            sum += counts(modifiers) ? scoreUnder(modifiers, face) : face;
+        }
+        values.emplace_back(sum, weight);
+    }
+    NodeOdds<Chance> odds = wholeOdds(std::move(values), work);
+    if (!odds.dense) {
+        work.refuse();
+    }
+    if constexpr (std::is_same_v<Weight, Chance>) {
+        return odds.lattice;
+    } else {
+        work.refuse();
+    }
+}
+
+// The value of a group of dice of node, count and sides given.
+template <typename Weight>
+Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide sides,
+                                 Work& work) {
+    const DiceModifiers& modifiers = node.modifiers;
+    const bool scored = counts(modifiers);
+    const bool kept = !modifiers.keeps.empty();
+    const auto part = [&](Wide value) { return scored ? scoreUnder(modifiers, value) : value; };
+    if constexpr (std::is_same_v<Weight, Chance>) {
+        const Distribution<Chance> roll = standingRoll(node, sides, work);
+        if (modifiers.unique) {
+            return uniqueDice<Chance>(node, roll, count, work);
+        }
+        switch (modifiers.explosion) {
+            case DiceModifiers::Explosion::None:
+                if (kept) {
+                    const auto [first, end] = keptRanks(modifiers.keeps, count);
+                    return rankedDice(roll, count, first, end, part, work);
+                }
+                return power(scored ? mapped(roll, part, everyFace) : roll, count, work,
+                             Ends{false, false});
+            case DiceModifiers::Explosion::Compounding: {
+                Ends grows;
+                const Distribution<Chance> die = explodedDie(node, roll, false, grows, work);
+                if (kept) {
+                    const auto [first, end] = keptRanks(modifiers.keeps, count);
+                    return rankedDice(die, count, first, end, part, work);
+                }
+                if (scored) {
+                    return power(mapped(die, part, everyFace), count, work, Ends{false, false});
+                }
+                return power(die, count, work, grows);
+            }
+            case DiceModifiers::Explosion::Exploding: {
+                if (kept) {
+                    return keptExplodingRolls(node, roll, count, work);
+                }
+                Ends grows;
+                const Distribution<Chance> die = explodedDie(node, roll, scored, grows, work);
+                return power(die, count, work, grows);
+            }
+        }
+        return {};
+    } else {
+        const Distribution<Weight> roll = clampedRoll<Weight>(node, sides, work);
+        if (kept) {
+            const auto [first, end] = keptRanks(modifiers.keeps, count);
+            return rankedDice(roll, count, first, end, part, work);
+        }
+        return power(scored ? mapped(roll, part, everyFace) : roll, count, work,
+                     Ends{false, false});
+    }
+}
+
+// Ranks independent items (each a list of rank keys, what it adds and a weight) from the
+// highest key, the earlier of equal ones first, and adds up what the items in ranks
+// [first, end) add: the top end items are the state.
+template <typename Weight>
+struct Item {
+    long double key;
+    long double adds;
+    Weight weight;
+};
+
+template <typename Weight>
+std::vector<std::pair<long double, Weight>> rankedItems(
+    const std::vector<std::vector<Item<Weight>>>& items, std::uint64_t first, std::uint64_t end,
+    Work& work) {
+    using Top = std::vector<std::pair<long double, long double>>;
+    std::map<Top, Weight> states{{{}, Weight{1}}};
+    for (const auto& item : items) {
+        work.charge(static_cast<double>(states.size()) * static_cast<double>(item.size()) *
+                    static_cast<double>(end + 1));
+        std::map<Top, Weight> next;
+        for (const auto& [top, weight] : states) {
+            for (const Item<Weight>& atom : item) {
+                Top more = top;
+                const auto at = std::find_if(more.begin(), more.end(), [&](const auto& ranked) {
+                    return ranked.first < atom.key;
+                });
+                more.insert(at, {atom.key, atom.adds});
+                if (more.size() > end) {
+                    more.pop_back();
+                }
+                next[std::move(more)] += weight * atom.weight;
+            }
+        }
+        states = std::move(next);
+    }
+    std::vector<std::pair<long double, Weight>> sums;
+    for (const auto& [top, weight] : states) {
+        long double sum = 0;
+        for (std::size_t rank = first; rank < end && rank < top.size(); ++rank) {
+            sum += top[rank].second;
+        }
+        sums.emplace_back(sum, weight);
+    }
+    return sums;
+}
+
+// The sum of a and b, drawn independently.
+template <typename Weight>
+NodeOdds<Weight> addedOdds(const NodeOdds<Weight>& a, const NodeOdds<Weight>& b, bool whole,
+                           Work& work) {
+    if (whole && a.whole && b.whole && a.dense && b.dense) {
+        return latticeOdds(convolve(a.lattice, b.lattice, work));
+    }
+    return pairedOdds(
+        a, b, whole,
+        [whole](const DiceValue& x, const DiceValue& y) {
+            return applyOperator(DiceNode::Kind::Add, whole, x, y);
+        },
+        work);
+}
+
+template <typename Weight>
+NodeOdds<Weight> nodeOdds(const DiceNode& node, Work& work);
+
+// Whether node rolls dice.
+bool rolls(const DiceNode& node) {
+    return node.kind == DiceNode::Kind::Dice ||
+           std::any_of(node.operands.begin(), node.operands.end(), rolls);
+}
+
+// Whether a node's dice explode.
+bool explodes(const DiceNode& node) {
+    return (node.kind == DiceNode::Kind::Dice &&
+            node.modifiers.explosion != DiceModifiers::Explosion::None) ||
+           std::any_of(node.operands.begin(), node.operands.end(),
+                       [](const DiceNode& operand) { return explodes(operand); });
+}
+
+// The one value of a node that rolls no dice.
+Wide constantOf(const DiceNode& node, Work& work) {
+    const NodeOdds<Chance> odds = nodeOdds<Chance>(node, work);
+    return odds.lowest();
+}
+
+// A group of dice: every count and sides it can have, each group's odds weighted by their
+// chance.
+template <typename Weight>
+NodeOdds<Weight> diceOdds(const DiceNode& node, Work& work) {
+    const NodeOdds<Weight> count = nodeOdds<Weight>(node.operands[0], work);
+    NodeOdds<Weight> sides =
+        latticeOdds(single<Weight>(node.faces == DiceFaces::Numbered ? 0 : 3, Weight{1}));
+    if (node.operands.size() > 1) {
+        sides = nodeOdds<Weight>(node.operands[1], work);
+    }
+    if (count.size() == 1 && sides.size() == 1) {
+        Weight weight{1};
+        Wide n = 0, s = 0;
+        count.forEach([&](const DiceValue& value, Weight w) {
+            n = value.integer;
+            weight = w;
+        });
+        sides.forEach([&](const DiceValue& value, Weight w) {
+            s = value.integer;
+            weight *= w;
+        });
+        Distribution<Weight> group =
+            groupOfDice<Weight>(node, static_cast<std::uint64_t>(n), s, work);
+        if (weight != Weight{1}) {
+            for (Weight& each : group.weights) {
+                each *= weight;
+            }
+        }
+        return latticeOdds(std::move(group));
+    }
+    // A count or sides that is rolled: chances only (see countable).
+    std::vector<std::pair<Wide, Weight>> values;
+    Wide lowest = 0, highest = 0;
+    bool any = false;
+    count.forEach([&](const DiceValue& n, Weight wn) {
+        sides.forEach([&](const DiceValue& s, Weight ws) {
+            const Distribution<Weight> group =
+                groupOfDice<Weight>(node, static_cast<std::uint64_t>(n.integer), s.integer, work);
+            work.charge(static_cast<double>(group.weights.size()));
+            for (std::size_t index = 0; index < group.weights.size(); ++index) {
+                if (group.weights[index] != Weight{0}) {
+                    values.emplace_back(group.valueAt(index), group.weights[index] * wn * ws);
+                }
+            }
+            lowest = any ? std::min(lowest, group.lowest) : group.lowest;
+            highest = any ? std::max(highest, group.highest) : group.highest;
+            any = true;
+        });
+    });
+    NodeOdds<Weight> odds = wholeOdds(std::move(values), work);
+    if (odds.dense) {
+        odds.lattice.lowest = std::min(odds.lattice.lowest, lowest);
+        odds.lattice.highest = std::max(odds.lattice.highest, highest);
+    }
+    return odds;
+}
+
+// The dice of a roll group's one part, pooled: each group of dice in it that is added or
+// subtracted (sign), and what else is added (rest).
+struct PoolTerm {
+    const DiceNode* dice;
+    int sign;
+};
+
+void poolTerms(const DiceNode& node, int sign, std::vector<PoolTerm>& terms,
+               std::vector<std::pair<const DiceNode*, int>>& rest, Work& work) {
+    switch (node.kind) {
+        case DiceNode::Kind::Add:
+        case DiceNode::Kind::Subtract:
+            poolTerms(node.operands[0], sign, terms, rest, work);
+            poolTerms(node.operands[1], node.kind == DiceNode::Kind::Add ? sign : -sign, terms,
+                      rest, work);
+            return;
+        case DiceNode::Kind::Negate:
+            poolTerms(node.operands[0], -sign, terms, rest, work);
+            return;
+        case DiceNode::Kind::Dice: {
+            const DiceModifiers& modifiers = node.modifiers;
+            if (!modifiers.keeps.empty() || counts(modifiers) || modifiers.unique ||
+                modifiers.explosion == DiceModifiers::Explosion::Exploding ||
+                rolls(node.operands[0]) || (node.operands.size() > 1 && rolls(node.operands[1]))) {
+                work.refuse();
+            }
+            terms.push_back({&node, sign});
+            return;
+        }
+        default:
+            if (rolls(node)) {
+                work.refuse();
+            }
+            rest.emplace_back(&node, sign);
+    }
+}
+
+template <typename Weight>
+NodeOdds<Weight> fromSums(const std::vector<std::pair<long double, Weight>>& sums, bool whole,
+                          Work& work) {
+    Collected<Weight> out(whole);
+    for (const auto& [sum, weight] : sums) {
+        out.add(whole ? wholeValue(static_cast<Wide>(sum)) : realValue(static_cast<double>(sum)),
+                weight);
+    }
+    return out.odds(work);
+}
+
+template <typename Weight>
+NodeOdds<Weight> scoredOdds(const NodeOdds<Weight>& odds, const DiceModifiers& modifiers,
+                            Work& work) {
+    return mappedOdds(
+        odds, true,
+        [&](const DiceValue& value) {
+            return wholeValue(value.whole ? scoreUnder(modifiers, Wide{value.integer})
+                                          : scoreUnder(modifiers, value.real));
+        },
+        work);
+}
+
+// A roll group {A, B, ...}.
+template <typename Weight>
+NodeOdds<Weight> rollGroupOdds(const DiceNode& node, Work& work) {
+    const DiceModifiers& modifiers = node.modifiers;
+    const bool scored = counts(modifiers);
+    if (node.operands.size() == 1) {
+        const DiceNode& part = node.operands[0];
+        NodeOdds<Weight> value;
+        if (modifiers.keeps.empty()) {
+            value = nodeOdds<Weight>(part, work);
+        } else {
+            // The dice of every group in the part ranked together.
+            std::vector<PoolTerm> terms;
+            std::vector<std::pair<const DiceNode*, int>> rest;
+            poolTerms(part, 1, terms, rest, work);
+            std::vector<std::vector<Item<Weight>>> items;
+            for (const PoolTerm& term : terms) {
+                const DiceNode& dice = *term.dice;
+                const Wide count = constantOf(dice.operands[0], work);
+                const Wide sides =
+                    dice.operands.size() > 1 ? constantOf(dice.operands[1], work) : 3;
+                Distribution<Weight> die;
+                if constexpr (std::is_same_v<Weight, Chance>) {
+                    const Distribution<Chance> roll = standingRoll(dice, sides, work);
+                    Ends grows;
+                    die = dice.modifiers.explosion == DiceModifiers::Explosion::Compounding
+                              ? explodedDie(dice, roll, false, grows, work)
+                              : roll;
+                } else {
+                    die = clampedRoll<Weight>(dice, sides, work);
+                }
+                std::vector<Item<Weight>> atoms;
+                for (std::size_t index = 0; index < die.weights.size(); ++index) {
+                    if (die.weights[index] != Weight{0}) {
+                        const auto face = static_cast<long double>(die.valueAt(index));
+                        atoms.push_back({face, face * term.sign, die.weights[index]});
+                    }
+                }
+                for (Wide one = 0; one < count; ++one) {
+                    items.push_back(atoms);
+                }
+            }
+            const auto [first, end] = keptRanks(modifiers.keeps, items.size());
+            value = fromSums(rankedItems(items, first, end, work), true, work);
+            for (const auto& [rested, sign] : rest) {
+                NodeOdds<Weight> more = nodeOdds<Weight>(*rested, work);
+                if (sign < 0) {
+                    more = mappedOdds(
+                        more, rested->whole,
+                        [&](const DiceValue& x) {
+                            return applyOperator(DiceNode::Kind::Negate, rested->whole, x, x);
+                        },
+                        work);
+                }
+                value = addedOdds(value, more, node.whole, work);
+            }
+        }
+        return scored ? scoredOdds(value, modifiers, work) : value;
+    }
+    std::vector<NodeOdds<Weight>> parts;
+    for (const DiceNode& part : node.operands) {
+        parts.push_back(nodeOdds<Weight>(part, work));
+    }
+    if (modifiers.keeps.empty()) {
+        NodeOdds<Weight> sum = scored ? scoredOdds(parts[0], modifiers, work) : parts[0];
+        for (std::size_t index = 1; index < parts.size(); ++index) {
+            sum = addedOdds(sum, scored ? scoredOdds(parts[index], modifiers, work) : parts[index],
+                            node.whole, work);
+        }
+        return sum;
+    }
+    std::vector<std::vector<Item<Weight>>> items;
+    for (const NodeOdds<Weight>& part : parts) {
+        std::vector<Item<Weight>> atoms;
+        part.forEach([&](const DiceValue& value, Weight weight) {
+            const auto key = value.whole ? static_cast<long double>(value.integer)
+                                         : static_cast<long double>(value.real);
+            const long double adds =
+                !scored ? key
+                        : static_cast<long double>(value.whole
+                                                       ? scoreUnder(modifiers, Wide{value.integer})
+                                                       : scoreUnder(modifiers, value.real));
+            atoms.push_back({key, adds, weight});
+        });
+        items.push_back(std::move(atoms));
+    }
+    const auto [first, end] = keptRanks(modifiers.keeps, items.size());
+    return fromSums(rankedItems(items, first, end, work), node.whole || scored, work);
+}
+
+template <typename Weight>
+NodeOdds<Weight> nodeOdds(const DiceNode& node, Work& work) {
+    using Kind = DiceNode::Kind;
+    switch (node.kind) {
+        case Kind::Number:
+            if (node.whole) {
+                return latticeOdds(single<Weight>(node.integer, Weight{1}));
+            }
+            return realOdds<Weight>({{node.real, Weight{1}}}, work);
+        case Kind::Dice:
+            return diceOdds<Weight>(node, work);
+        case Kind::Group:
+            return rollGroupOdds<Weight>(node, work);
+        case Kind::Negate: {
+            const NodeOdds<Weight> a = nodeOdds<Weight>(node.operands[0], work);
+            if (node.whole && a.dense) {
+                return latticeOdds(negated(a.lattice));
+            }
+            return mappedOdds(
+                a, node.whole,
+                [&](const DiceValue& x) { return applyOperator(Kind::Negate, node.whole, x, x); },
+                work);
+        }
+        case Kind::Add:
+        case Kind::Subtract: {
+            const NodeOdds<Weight> a = nodeOdds<Weight>(node.operands[0], work);
+            const NodeOdds<Weight> b = nodeOdds<Weight>(node.operands[1], work);
+            if (node.whole && a.dense && b.dense) {
+                return latticeOdds(convolve(
+                    a.lattice, node.kind == Kind::Add ? b.lattice : negated(b.lattice), work));
+            }
+            return pairedOdds(
+                a, b, node.whole,
+                [&](const DiceValue& x, const DiceValue& y) {
+                    return applyOperator(node.kind, node.whole, x, y);
+                },
+                work);
+        }
+        case Kind::Function:
+            if (node.operands.size() == 1) {
+                const NodeOdds<Weight> a = nodeOdds<Weight>(node.operands[0], work);
+                return mappedOdds(
+                    a, node.whole,
+                    [&](const DiceValue& x) {
+                        return applyFunction(node.function, node.whole, x, x);
+                    },
+                    work);
+            }
+            [[fallthrough]];
+        default: {
+            const NodeOdds<Weight> a = nodeOdds<Weight>(node.operands[0], work);
+            const NodeOdds<Weight> b = nodeOdds<Weight>(node.operands[1], work);
+            if (node.kind == Kind::Multiply && node.whole && a.dense && b.dense &&
+                (a.lattice.weights.size() == 1 || b.lattice.weights.size() == 1)) {
+                // A group times a number (rolldice's 3d6*10): the same lattice, stretched.
+                const bool first = b.lattice.weights.size() == 1;
+                const Distribution<Weight>& scaled = first ? a.lattice : b.lattice;
+                const Distribution<Weight>& by = first ? b.lattice : a.lattice;
+                const Wide times = by.least < 0 ? -by.least : by.least;
+                Distribution<Weight> out = multiplied(scaled, static_cast<std::int64_t>(times));
+                for (Weight& weight : out.weights) {
+                    weight *= by.weights[0];
+                }
+                if (by.least < 0) {
+                    out = negated(std::move(out));
+                }
+                return latticeOdds(std::move(out));
+            }
+            return pairedOdds(
+                a, b, node.whole,
+                [&](const DiceValue& x, const DiceValue& y) {
+                    return node.kind == Kind::Function
+                               ? applyFunction(node.function, node.whole, x, y)
+                               : applyOperator(node.kind, node.whole, x, y);
+                },
+                work);
+        }
+    }
+}
+
+// The number of equally likely ways node's rolls can go, where every roll of it is as likely
+// as any other and they fit, else 0.
+DiceWays countable(const DiceNode& node, Work& work) {
+    DiceWays all = 1;
+    if (node.kind == DiceNode::Kind::Dice) {
+        const DiceModifiers& modifiers = node.modifiers;
+        if (modifiers.reroll || modifiers.unique ||
+            modifiers.explosion != DiceModifiers::Explosion::None || rolls(node.operands[0]) ||
+            (node.operands.size() > 1 && rolls(node.operands[1]))) {
+            return 0;
+        }
+        const Wide count = constantOf(node.operands[0], work);
+        const Wide faces = node.operands.size() > 1         ? constantOf(node.operands[1], work)
+                           : node.faces == DiceFaces::Fudge ? 3
+                                                            : 6;
+        for (Wide die = 0; die < count; ++die) {
+            if (__builtin_mul_overflow(all, static_cast<DiceWays>(faces), &all) ||
+                all >> 126 != 0) {
+                return 0;
+            }
+        }
+        return all;
+    }
+    for (const DiceNode& operand : node.operands) {
+        const DiceWays ways = countable(operand, work);
+        if (ways == 0 || __builtin_mul_overflow(all, ways, &all) || all >> 126 != 0) {
+            return 0;
+        }
+    }
+    return all;
+}
+
+}  // namespace
+
+namespace {
+
+DiceTest testOf(const DiceComparison& comparison) {
+    DiceTest test;
+    test.value = comparison.value;
+    switch (comparison.kind) {
+        case DiceComparison::Kind::Equal:
+            test.kind = DiceTest::Kind::Equal;
+            break;
+        case DiceComparison::Kind::Below:
+            test.kind = DiceTest::Kind::Below;
+            break;
+        case DiceComparison::Kind::AtMost:
+            test.kind = DiceTest::Kind::AtMost;
+            break;
+        case DiceComparison::Kind::Above:
+            test.kind = DiceTest::Kind::Above;
+            break;
+        case DiceComparison::Kind::AtLeast:
+            test.kind = DiceTest::Kind::AtLeast;
+            break;
+    }
+    return test;
+}
+
+DiceNode numberNode(std::int64_t value) {
+    DiceNode node;
+    node.integer = value;
+    return node;
+}
+
+DiceNode pairNode(DiceNode::Kind kind, DiceNode a, DiceNode b) {
+    DiceNode node;
+    node.kind = kind;
+    node.operands.push_back(std::move(a));
+    node.operands.push_back(std::move(b));
+    return node;
+}
+
+// The tree of an expression of groups.
+DiceTree treeOf(const DiceExpression& expression) {
+    DiceTree tree;
+    tree.repeats = expression.repeats;
+    bool started = false;
+    for (const DiceGroup& group : expression.groups) {
+        DiceNode dice;
+        dice.kind = DiceNode::Kind::Dice;
+        dice.faces = group.fudge ? DiceFaces::Fudge : DiceFaces::Numbered;
+        dice.operands.push_back(numberNode(static_cast<std::int64_t>(group.count)));
+        if (!group.fudge) {
+            dice.operands.push_back(numberNode(static_cast<std::int64_t>(group.sides)));
+        }
+        DiceModifiers& modifiers = dice.modifiers;
+        if (group.reroll) {
+            modifiers.reroll = testOf(*group.reroll);
+        }
+        modifiers.rerollOnce = group.rerollOnce;
+        modifiers.explosion = group.explosion == DiceGroup::Explosion::None
+                                  ? DiceModifiers::Explosion::None
+                              : group.explosion == DiceGroup::Explosion::Exploding
+                                  ? DiceModifiers::Explosion::Exploding
+                                  : DiceModifiers::Explosion::Compounding;
+        modifiers.explodeOn = testOf(group.explodeOn);
+        if (group.keep != DiceGroup::Keep::All) {
+            modifiers.keeps.push_back({group.keep == DiceGroup::Keep::Highest
+                                           ? DiceKeep::Rule::KeepHighest
+                                           : DiceKeep::Rule::KeepLowest,
+                                       group.kept});
+        }
+        if (group.success) {
+            modifiers.success = testOf(*group.success);
+        }
+        if (group.failure) {
+            modifiers.failure = testOf(*group.failure);
+        }
+        if (group.multiplier != 1) {
+            dice =
+                pairNode(DiceNode::Kind::Multiply, std::move(dice), numberNode(group.multiplier));
+        }
+        if (!started) {
+            tree.root = group.negative ? [&] {
+                DiceNode negated;
+                negated.kind = DiceNode::Kind::Negate;
+                negated.operands.push_back(std::move(dice));
+                return negated;
+            }()
+                                       : std::move(dice);
+            started = true;
+        } else {
+            tree.root = pairNode(group.negative ? DiceNode::Kind::Subtract : DiceNode::Kind::Add,
+                                 std::move(tree.root), std::move(dice));
+        }
+    }
+    if (!started) {
+        tree.root = numberNode(expression.constant);
+    } else if (expression.constant != 0) {
+        tree.root =
+            pairNode(DiceNode::Kind::Add, std::move(tree.root), numberNode(expression.constant));
+    }
+    return tree;
+}
+
 }  // namespace
 
 DiceOdds diceOdds(const DiceExpression& expression, std::string_view text) {
+    return diceOdds(treeOf(expression), text);
+}
+
+DiceOdds oldDiceOdds(const DiceExpression& expression, std::string_view text) {
     Work work(text);
     DiceOdds odds;
     std::vector<Chance> chances;
@@ -529,8 +1945,8 @@ DiceOdds diceOdds(const DiceExpression& expression, std::string_view text) {
     } else {
         shape = expressionOdds<Chance>(expression, work);
     }
-    odds.least = static_cast<std::int64_t>(shape.lowest);
-    odds.greatest = static_cast<std::int64_t>(shape.highest);
+    odds.least = wholeValue(shape.lowest);
+    odds.greatest = wholeValue(shape.highest);
     std::size_t first = 0;
     std::size_t end = shape.weights.size();
     if (explodes(expression)) {
@@ -555,14 +1971,116 @@ DiceOdds diceOdds(const DiceExpression& expression, std::string_view text) {
     std::vector<DiceWays> listedWays;
     for (std::size_t index = first; index < end; ++index) {
         if (shape.weights[index] != 0) {
-            odds.outcomes.push_back(
-                {static_cast<std::int64_t>(shape.valueAt(index)), shape.weights[index]});
+            odds.outcomes.push_back({wholeValue(shape.valueAt(index)), shape.weights[index]});
             if (!odds.ways.empty()) {
                 listedWays.push_back(odds.ways[index]);
             }
         }
     }
     odds.ways = std::move(listedWays);
+    return odds;
+}
+
+DiceOdds diceOdds(const DiceTree& tree, std::string_view text) {
+    Work work(text);
+    const DiceNode& root = tree.root;
+    // Every value with its chance and (counted) ways, in order.
+    struct Atom {
+        DiceValue value;
+        Chance chance;
+        DiceWays ways;
+    };
+    std::vector<Atom> atoms;
+    DiceOdds odds;
+    bool whole = root.whole;
+    Wide lowest = 0, highest = 0;
+    const auto collect = [&](const auto& result, auto chanceOf, auto waysOf) {
+        result.forEach([&](const DiceValue& value, const auto& weight) {
+            atoms.push_back({value, chanceOf(weight), waysOf(weight)});
+        });
+        whole = result.whole;
+        if (whole) {
+            lowest = result.lowest();
+            highest = result.highest();
+        }
+    };
+    if (countable(root, work) != 0) {
+        const NodeOdds<DiceWays> counted = nodeOdds<DiceWays>(root, work);
+        DiceWays all = 0;
+        counted.forEach([&](const DiceValue&, DiceWays weight) { all += weight; });
+        odds.allWays = all;
+        collect(
+            counted,
+            [all](DiceWays weight) {
+                return static_cast<Chance>(weight) / static_cast<Chance>(all);
+            },
+            [](DiceWays weight) { return weight; });
+    } else {
+        collect(
+            nodeOdds<Chance>(root, work), [](Chance weight) { return weight; },
+            [](Chance) { return DiceWays{0}; });
+    }
+    Chance mean = 0;
+    for (const Atom& atom : atoms) {
+        if (!std::isnan(atom.value.asReal())) {
+            mean += static_cast<Chance>(whole ? static_cast<Chance>(atom.value.integer)
+                                              : static_cast<Chance>(atom.value.real)) *
+                    atom.chance;
+        }
+    }
+    Chance variance = 0;
+    for (const Atom& atom : atoms) {
+        if (!std::isnan(atom.value.asReal())) {
+            const Chance off = (whole ? static_cast<Chance>(atom.value.integer)
+                                      : static_cast<Chance>(atom.value.real)) -
+                               mean;
+            variance += off * off * atom.chance;
+        }
+    }
+    odds.mean = mean;
+    odds.deviation = std::sqrt(variance);
+    if (whole) {
+        odds.least = wholeValue(lowest);
+        odds.greatest = wholeValue(highest);
+    } else {
+        // Results that are not whole, one row for each way a roll prints them.
+        std::vector<Atom> rows;
+        std::string last;
+        for (const Atom& atom : atoms) {
+            std::string shown = shownValue(atom.value);
+            if (!rows.empty() && shown == last) {
+                rows.back().chance += atom.chance;
+                rows.back().ways += atom.ways;
+            } else {
+                rows.push_back(atom);
+                last = std::move(shown);
+            }
+        }
+        atoms = std::move(rows);
+        odds.least = odds.greatest = realValue(std::nan(""));
+        for (const Atom& atom : atoms) {
+            if (!std::isnan(atom.value.real)) {
+                odds.least = std::isnan(odds.least.real) ? atom.value : odds.least;
+                odds.greatest = atom.value;
+            }
+        }
+    }
+    std::size_t first = 0;
+    std::size_t end = atoms.size();
+    if (explodes(root)) {
+        while (first < end && odds.below + atoms[first].chance < oddsTail) {
+            odds.below += atoms[first++].chance;
+        }
+        while (end > first && odds.above + atoms[end - 1].chance < oddsTail) {
+            odds.above += atoms[--end].chance;
+        }
+    }
+    for (std::size_t index = first; index < end; ++index) {
+        odds.outcomes.push_back({atoms[index].value, atoms[index].chance});
+        if (odds.allWays != 0) {
+            odds.ways.push_back(atoms[index].ways);
+        }
+    }
     return odds;
 }
 
@@ -622,18 +2140,16 @@ std::string oddsTable(std::string_view text, const DiceOdds& odds, bool blocks) 
         long double chance;
     };
     std::vector<Row> rows;
-    const auto number = [](std::int64_t value) {
-        char digits[24];
-        return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    };
     if (odds.below > 0) {
-        rows.push_back({std::string("<").append(number(odds.outcomes.front().value)), odds.below});
+        rows.push_back(
+            {std::string("<").append(shownValue(odds.outcomes.front().value)), odds.below});
     }
     for (const DiceOutcome& outcome : odds.outcomes) {
-        rows.push_back({number(outcome.value), outcome.chance});
+        rows.push_back({shownValue(outcome.value), outcome.chance});
     }
     if (odds.above > 0) {
-        rows.push_back({std::string(">").append(number(odds.outcomes.back().value)), odds.above});
+        rows.push_back(
+            {std::string(">").append(shownValue(odds.outcomes.back().value)), odds.above});
     }
     std::size_t resultWidth = 0, percentWidth = 0;
     long double most = 0;
@@ -660,9 +2176,9 @@ std::string oddsTable(std::string_view text, const DiceOdds& odds, bool blocks) 
         .append(", standard deviation ")
         .append(fixed(odds.deviation, 4))
         .append(", least ")
-        .append(number(odds.least))
+        .append(shownValue(odds.least))
         .append(", greatest ")
-        .append(number(odds.greatest))
+        .append(shownValue(odds.greatest))
         .append("\n");
     return table;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dice/dice_expression.h"
 #include "dice/dice_notation.h"
 
 // Counts of equally likely ways, where they fit: GCC's and clang's 128-bit integers.
@@ -12,7 +13,7 @@ __extension__ typedef unsigned __int128 DiceWays;
 
 // One result an expression can give and its chance, from 0 to 1.
 struct DiceOutcome {
-    std::int64_t value = 0;
+    DiceValue value;
     long double chance = 0;
 };
 
@@ -30,8 +31,8 @@ struct DiceOdds {
     DiceWays allWays = 0;
     long double mean = 0;
     long double deviation = 0;
-    std::int64_t least = 0;
-    std::int64_t greatest = 0;
+    DiceValue least;  // NaN when no result is a number
+    DiceValue greatest;
 };
 
 // How unlikely the results of exploding dice beyond the listed ones are, together.
@@ -42,6 +43,12 @@ inline constexpr long double oddsTail = 1e-12L;
 // rerolls to their limits. More than a few hundred million steps of work is refused as
 // CommandError "too much to work out for the odds of 'TEXT'" (status 2), text the operand.
 DiceOdds diceOdds(const DiceExpression& expression, std::string_view text);
+DiceOdds oldDiceOdds(const DiceExpression& expression, std::string_view text);
+
+// The odds of tree (its Kx repeats aside), as above: independent parts combined exactly,
+// keeps and drops over any dice, roll groups and their parts, unique dice and success
+// counts. Results that are not whole are listed as a roll prints them, one row for each.
+DiceOdds diceOdds(const DiceTree& tree, std::string_view text);
 
 // The odds as --odds prints them: a line "TEXT:", one line per result (right-aligned, its
 // chance in percent with four decimals, or in scientific notation below 0.0001%, and a bar

@@ -22,7 +22,7 @@ DiceOdds oddsOf(const std::string& text) {
 std::map<std::int64_t, std::uint64_t> waysOf(const DiceOdds& odds) {
     std::map<std::int64_t, std::uint64_t> ways;
     for (std::size_t index = 0; index < odds.outcomes.size(); ++index) {
-        ways[odds.outcomes[index].value] = static_cast<std::uint64_t>(odds.ways.at(index));
+        ways[odds.outcomes[index].value.integer] = static_cast<std::uint64_t>(odds.ways.at(index));
     }
     return ways;
 }
@@ -128,8 +128,8 @@ TEST(DiceOdds, AgreeWithTablesWorkedOutByHand) {
         EXPECT_EQ(static_cast<std::uint64_t>(odds.allWays), test.all) << test.dice;
         if (!test.ways.empty()) {
             EXPECT_EQ(waysOf(odds), test.ways) << test.dice;
-            EXPECT_EQ(odds.least, test.ways.begin()->first) << test.dice;
-            EXPECT_EQ(odds.greatest, test.ways.rbegin()->first) << test.dice;
+            EXPECT_EQ(odds.least.integer, test.ways.begin()->first) << test.dice;
+            EXPECT_EQ(odds.greatest.integer, test.ways.rbegin()->first) << test.dice;
         }
         long double sum = 0;
         for (const DiceOutcome& outcome : odds.outcomes) {
@@ -219,45 +219,45 @@ TEST(DiceOdds, RerollsAndExplosionsFollowTheirChances) {
         const DiceOdds exploding = oddsOf(dice);
         std::map<std::int64_t, long double> chance;
         for (const DiceOutcome& outcome : exploding.outcomes) {
-            chance[outcome.value] = outcome.chance;
+            chance[outcome.value.integer] = outcome.chance;
         }
         EXPECT_NEAR(static_cast<double>(chance[5]), 1.0 / 6, 1e-15) << dice;
         EXPECT_EQ(chance.count(6), 0u) << dice;
         EXPECT_NEAR(static_cast<double>(chance[9]), 1.0 / 36, 1e-15) << dice;
         EXPECT_NEAR(static_cast<double>(chance[6 * 3 + 4]), std::pow(6.0, -4), 1e-15) << dice;
-        EXPECT_EQ(exploding.least, 1) << dice;
-        EXPECT_EQ(exploding.greatest, 606) << dice;
+        EXPECT_EQ(exploding.least.integer, 1) << dice;
+        EXPECT_EQ(exploding.greatest.integer, 606) << dice;
         EXPECT_NEAR(static_cast<double>(exploding.mean), 4.2, 1e-12) << dice;
         EXPECT_GT(exploding.above, 0) << dice;
         EXPECT_LT(exploding.above, oddsTail) << dice;
         EXPECT_EQ(exploding.below, 0) << dice;
-        EXPECT_LT(exploding.outcomes.back().value, 100) << dice;
+        EXPECT_LT(exploding.outcomes.back().value.integer, 100) << dice;
     }
     // Subtracted, the long end is the low one.
     const DiceOdds subtracted = oddsOf("20-d6!");
     EXPECT_GT(subtracted.below, 0);
     EXPECT_EQ(subtracted.above, 0);
-    EXPECT_EQ(subtracted.least, 20 - 606);
-    EXPECT_EQ(subtracted.greatest, 19);
+    EXPECT_EQ(subtracted.least.integer, 20 - 606);
+    EXPECT_EQ(subtracted.greatest.integer, 19);
     // Exploding downwards: -k after k explosions of -1 and a 0, or k - 1 of them and a +1.
     const DiceOdds down = oddsOf("dF!<0");
     std::map<std::int64_t, long double> downward;
     for (const DiceOutcome& outcome : down.outcomes) {
-        downward[outcome.value] = outcome.chance;
+        downward[outcome.value.integer] = outcome.chance;
     }
     EXPECT_NEAR(static_cast<double>(downward[1]), 1.0 / 3, 1e-15);
     EXPECT_NEAR(static_cast<double>(downward[0]), 4.0 / 9, 1e-15);
     EXPECT_NEAR(static_cast<double>(downward[-5] / (std::pow(3.0L, -6) + std::pow(3.0L, -7))), 1.0,
                 1e-12);
-    EXPECT_EQ(down.least, -101);
-    EXPECT_EQ(down.greatest, 1);
+    EXPECT_EQ(down.least.integer, -101);
+    EXPECT_EQ(down.greatest.integer, 1);
     EXPECT_GT(down.below, 0);
     // Successes on exploding tens: a 10 scores and rolls again.
     const DiceOdds pool = oddsOf("d10!10>=8");
     ASSERT_GE(pool.outcomes.size(), 3u);
     EXPECT_NEAR(static_cast<double>(pool.outcomes[0].chance), 0.7, 1e-15);
     EXPECT_NEAR(static_cast<double>(pool.outcomes[1].chance), 0.2 + 0.1 * 0.7, 1e-15);
-    EXPECT_EQ(pool.greatest, 101);
+    EXPECT_EQ(pool.greatest.integer, 101);
 }
 
 // The end that explosions do not reach is followed to its last result, however unlikely:
@@ -265,19 +265,19 @@ TEST(DiceOdds, RerollsAndExplosionsFollowTheirChances) {
 TEST(DiceOdds, ExplodingDiceKeepTheirShortEnd) {
     const long double one = std::pow(6.0L, -101);
     const DiceOdds single = oddsOf("d6r1!");
-    EXPECT_EQ(single.outcomes.front().value, 2);
+    EXPECT_EQ(single.outcomes.front().value.integer, 2);
     EXPECT_NEAR(static_cast<double>(single.below / one), 1.0, 1e-9);
     const DiceOdds two = oddsOf("2d6r1!");
-    EXPECT_EQ(two.least, 2);
+    EXPECT_EQ(two.least.integer, 2);
     ASSERT_FALSE(two.outcomes.empty());
-    EXPECT_EQ(two.outcomes.front().value, 4);
+    EXPECT_EQ(two.outcomes.front().value.integer, 4);
     EXPECT_NEAR(static_cast<double>(two.below / (2 * one * 0.2L)), 1.0, 1e-9);
     const std::string table = oddsTable("2d6r1!", two, false);
     EXPECT_TRUE(table.starts_with("2d6r1!:\n  <4  1.0204e-77%\n   4      4.0000% ##########\n"))
         << table;
     // Downwards, the other way round: fudge dice that explode on -1 keep every +2.
     const DiceOdds down = oddsOf("2dF!<0");
-    EXPECT_EQ(down.outcomes.back().value, 2);
+    EXPECT_EQ(down.outcomes.back().value.integer, 2);
     EXPECT_NEAR(static_cast<double>(down.outcomes.back().chance), 1.0 / 9, 1e-15);
     EXPECT_EQ(down.above, 0);
     EXPECT_GT(down.below, 0);
@@ -314,7 +314,7 @@ TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
                                       {"1000000d1*3-1", 2'999'999}}) {
         const DiceOdds one = oddsOf(dice);
         ASSERT_EQ(one.outcomes.size(), 1u) << dice;
-        EXPECT_EQ(one.outcomes[0].value, value) << dice;
+        EXPECT_EQ(one.outcomes[0].value.integer, value) << dice;
         EXPECT_EQ(one.allWays, 1u) << dice;
     }
     EXPECT_EQ(oddsOf("d1000000").outcomes.size(), 1000000u);
@@ -356,14 +356,14 @@ TEST_P(MillionRolls, HoldTheOdds) {
         if (pending >= 20) {
             bins.push_back({from, pending, 0});
             pending = 0;
-            from = outcome.value + 1;
+            from = outcome.value.integer + 1;
         }
     }
     ASSERT_FALSE(bins.empty()) << dice;
     bins.back().expected += pending + static_cast<double>(odds.above) * rolls;
     for (const auto& [value, count] : seen) {
-        ASSERT_GE(value, odds.least) << dice;
-        ASSERT_LE(value, odds.greatest) << dice;
+        ASSERT_GE(value, odds.least.integer) << dice;
+        ASSERT_LE(value, odds.greatest.integer) << dice;
         auto bin = std::upper_bound(bins.begin(), bins.end(), value,
                                     [](std::int64_t v, const Bin& b) { return v < b.from; });
         (bin == bins.begin() ? bin : bin - 1)->seen += count;
