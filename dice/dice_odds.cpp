@@ -974,6 +974,13 @@ Distribution<Weight> rankedDice(const Distribution<Weight>& unit, std::uint64_t 
             highestPart = order.size() == 1 ? part : std::max(highestPart, part);
         }
     }
+    // Ranks nearer the lowest are counted from there: fewer dice to follow.
+    if (count - first < end) {
+        std::reverse(order.begin(), order.end());
+        const std::uint64_t fromLowest = count - end;
+        end = count - first;
+        first = fromLowest;
+    }
     const std::size_t values = order.size();
     const auto dice = static_cast<std::size_t>(count);
     const auto keep = static_cast<std::size_t>(end);
@@ -1204,6 +1211,9 @@ Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution
         work.refuse();
     }
     const auto explodes = [&](Wide face) { return meetsTest(modifiers.explodeOn, face); };
+    const auto [firstOfCount, endOfCount] = keptRanks(modifiers.keeps, count);
+    // Keeps nearer the lowest rolls are followed from there.
+    const bool fromLowest = count - firstOfCount < endOfCount;
     Chance again = 0;
     for (std::size_t index = 0; index < roll.weights.size(); ++index) {
         again += explodes(roll.valueAt(index)) ? roll.weights[index] : 0;
@@ -1224,6 +1234,10 @@ Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution
                               roll.weights[index] / (exploding ? again : 1 - again)});
         }
     }
+    if (fromLowest) {
+        std::reverse(levels.begin(), levels.end());
+    }
+    const Chance meanRolls = static_cast<Chance>(count) * again / (1 - again);
     Distribution<Chance> out{0, 1, {}, 0, 0};
     Wide lowestPart = 0, highestPart = 0;
     for (const Level& level : levels) {
@@ -1232,18 +1246,24 @@ Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution
     }
     // The number of exploding rolls in all: negative binomial, count stops.
     Chance chanceOfRolls = std::pow(1 - again, static_cast<Chance>(count));
-    Chance left = 1;
-    for (std::uint64_t rolls = 0; left > negligible && rolls <= count * mostExplosions; ++rolls) {
+    for (std::uint64_t rolls = 0; rolls <= count * mostExplosions; ++rolls) {
         if (rolls > 0) {
             chanceOfRolls *=
                 again * static_cast<Chance>(rolls + count - 1) / static_cast<Chance>(rolls);
         }
-        left -= chanceOfRolls;
-        if (chanceOfRolls < negligible * negligible) {
+        if (chanceOfRolls < negligible) {
+            if (static_cast<Chance>(rolls) > meanRolls) {
+                break;
+            }
             continue;
         }
         const std::uint64_t dice = rolls + count;
-        const auto [first, end] = keptRanks(modifiers.keeps, dice);
+        auto [first, end] = keptRanks(modifiers.keeps, dice);
+        if (fromLowest) {
+            const std::uint64_t lowestFirst = dice - end;
+            end = dice - first;
+            first = lowestFirst;
+        }
         const auto kept = static_cast<Wide>(end - first);
         const Wide least = std::min<Wide>(0, kept * lowestPart);
         const Wide greatest = std::max<Wide>(0, kept * highestPart);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,105 @@ std::map<std::int64_t, std::uint64_t> waysOf(const DiceOdds& odds) {
         ways[odds.outcomes[index].value.integer] = static_cast<std::uint64_t>(odds.ways.at(index));
     }
     return ways;
+}
+
+// Trees as the parser makes them, built by hand.
+DiceNode number(std::int64_t value) {
+    DiceNode node;
+    node.integer = value;
+    return node;
+}
+
+DiceNode dice(std::int64_t count, std::int64_t sides, DiceModifiers modifiers = {},
+              DiceFaces faces = DiceFaces::Numbered) {
+    DiceNode node;
+    node.kind = DiceNode::Kind::Dice;
+    node.faces = faces;
+    node.modifiers = std::move(modifiers);
+    node.operands.push_back(number(count));
+    if (faces == DiceFaces::Numbered) {
+        node.operands.push_back(number(sides));
+    }
+    return node;
+}
+
+bool wholeOperands(const DiceNode& node) {
+    return std::all_of(node.operands.begin(), node.operands.end(),
+                       [](const DiceNode& operand) { return operand.whole; });
+}
+
+DiceNode apply(DiceNode::Kind kind, DiceNode a, DiceNode b) {
+    DiceNode node;
+    node.kind = kind;
+    node.operands = {std::move(a), std::move(b)};
+    node.whole = kind != DiceNode::Kind::Divide && wholeOperands(node);
+    return node;
+}
+
+DiceNode call(DiceFunction function, DiceNode a) {
+    DiceNode node;
+    node.kind = DiceNode::Kind::Function;
+    node.function = function;
+    node.operands = {std::move(a)};
+    node.whole = function == DiceFunction::Ceil || function == DiceFunction::Floor ||
+                 function == DiceFunction::Round || function == DiceFunction::Sign ||
+                 (function == DiceFunction::Abs && node.operands[0].whole);
+    return node;
+}
+
+DiceNode call(DiceFunction function, DiceNode a, DiceNode b) {
+    DiceNode node = apply(DiceNode::Kind::Function, std::move(a), std::move(b));
+    node.function = function;
+    node.whole = function != DiceFunction::Pow && wholeOperands(node);
+    return node;
+}
+
+DiceNode group(std::vector<DiceNode> parts, DiceModifiers modifiers = {}) {
+    DiceNode node;
+    node.kind = DiceNode::Kind::Group;
+    node.operands = std::move(parts);
+    node.modifiers = std::move(modifiers);
+    node.whole = wholeOperands(node) || node.modifiers.success || node.modifiers.failure;
+    return node;
+}
+
+DiceOdds treeOdds(DiceNode root) {
+    DiceTree tree;
+    tree.root = std::move(root);
+    return diceOdds(tree, "tree");
+}
+
+// Each listed row's result as the table prints it, with its chance.
+std::vector<std::pair<std::string, long double>> rowsOf(const DiceOdds& odds) {
+    const std::string table = oddsTable("t", odds, false);
+    std::vector<std::pair<std::string, long double>> rows;
+    std::size_t at = table.find('\n') + 1;
+    for (const DiceOutcome& outcome : odds.outcomes) {
+        const std::size_t from = table.find_first_not_of(' ', at);
+        rows.emplace_back(table.substr(from, table.find(' ', from) - from), outcome.chance);
+        at = table.find('\n', at) + 1;
+    }
+    return rows;
+}
+
+// The rows' results and their chances as ways out of all.
+void expectRows(const DiceOdds& odds, const std::vector<std::pair<std::string, int>>& ways, int all,
+                const std::string& what) {
+    const auto rows = rowsOf(odds);
+    ASSERT_EQ(rows.size(), ways.size()) << what;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        EXPECT_EQ(rows[index].first, ways[index].first) << what;
+        EXPECT_NEAR(static_cast<double>(rows[index].second),
+                    static_cast<double>(ways[index].second) / all, 1e-15)
+            << what << " " << rows[index].first;
+    }
+}
+
+DiceTest test(DiceTest::Kind kind, std::int64_t value) {
+    DiceTest made;
+    made.kind = kind;
+    made.value = value;
+    return made;
 }
 
 // Tables worked out by hand (or from the usual tables players use): the ways to each
@@ -142,6 +243,378 @@ TEST(DiceOdds, AgreeWithTablesWorkedOutByHand) {
     // 4d6kh3: 15869 of 1296 in all.
     EXPECT_NEAR(static_cast<double>(oddsOf("4d6kh3").mean), 15869.0 / 1296, 1e-12);
     EXPECT_NEAR(static_cast<double>(oddsOf("2d6").deviation), std::sqrt(35.0 / 6), 1e-12);
+}
+
+// Tables worked out by hand for the language's forms: arithmetic, functions, results that
+// are not whole as a roll prints them, min and max, fudge dice of both kinds.
+TEST(DiceOdds, TheLanguageAgreesWithTablesWorkedOutByHand) {
+    using Kind = DiceNode::Kind;
+    using F = DiceFunction;
+    DiceModifiers least3, most3;
+    least3.least = 3;
+    most3.most = 3;
+    const struct {
+        const char* what;
+        DiceNode tree;
+        int all;
+        std::vector<std::pair<std::string, int>> ways;
+    } cases[] = {
+        {"d6/2",
+         apply(Kind::Divide, dice(1, 6), number(2)),
+         6,
+         {{"0.5", 1}, {"1", 1}, {"1.5", 1}, {"2", 1}, {"2.5", 1}, {"3", 1}}},
+        // Exact halves of hundredths round away from zero, by the binary value.
+        {"d8/8",
+         apply(Kind::Divide, dice(1, 8), number(8)),
+         8,
+         {{"0.13", 1},
+          {"0.25", 1},
+          {"0.38", 1},
+          {"0.5", 1},
+          {"0.63", 1},
+          {"0.75", 1},
+          {"0.88", 1},
+          {"1", 1}}},
+        {"-d8/8",
+         apply(Kind::Divide, apply(Kind::Subtract, number(0), dice(1, 8)), number(8)),
+         8,
+         {{"-1", 1},
+          {"-0.88", 1},
+          {"-0.75", 1},
+          {"-0.63", 1},
+          {"-0.5", 1},
+          {"-0.38", 1},
+          {"-0.25", 1},
+          {"-0.13", 1}}},
+        // Results that print alike are one row: 1/300 to 4/300 print 0.
+        {"d300/300", apply(Kind::Divide, dice(1, 300), number(300)), 300, {}},
+        {"d3/3",
+         apply(Kind::Divide, dice(1, 3), number(3)),
+         3,
+         {{"0.33", 1}, {"0.67", 1}, {"1", 1}}},
+        {"d15%2", apply(Kind::Modulo, dice(1, 15), number(2)), 15, {{"0", 7}, {"1", 8}}},
+        {"d6%-4",
+         apply(Kind::Modulo, dice(1, 6), number(-4)),
+         6,
+         {{"-3", 2}, {"-2", 2}, {"-1", 1}, {"0", 1}}},
+        {"d4^2",
+         apply(Kind::Power, dice(1, 4), number(2)),
+         4,
+         {{"1", 1}, {"4", 1}, {"9", 1}, {"16", 1}}},
+        {"(2d2+3)*2",
+         apply(Kind::Multiply, apply(Kind::Add, dice(2, 2), number(3)), number(2)),
+         4,
+         {{"10", 1}, {"12", 2}, {"14", 1}}},
+        {"d2*(5+d3)",
+         apply(Kind::Multiply, dice(1, 2), apply(Kind::Add, number(5), dice(1, 3))),
+         6,
+         {{"6", 1}, {"7", 1}, {"8", 1}, {"12", 1}, {"14", 1}, {"16", 1}}},
+        {"abs(d6-4)",
+         call(F::Abs, apply(Kind::Subtract, dice(1, 6), number(4))),
+         6,
+         {{"0", 1}, {"1", 2}, {"2", 2}, {"3", 1}}},
+        {"round(d4/2)",
+         call(F::Round, apply(Kind::Divide, dice(1, 4), number(2))),
+         4,
+         {{"1", 2}, {"2", 2}}},
+        {"round(-d4/2)",
+         call(F::Round,
+              apply(Kind::Divide, apply(Kind::Subtract, number(0), dice(1, 4)), number(2))),
+         4,
+         {{"-2", 2}, {"-1", 2}}},
+        {"floor(d6/4)",
+         call(F::Floor, apply(Kind::Divide, dice(1, 6), number(4))),
+         6,
+         {{"0", 3}, {"1", 3}}},
+        {"ceil(d6/4)",
+         call(F::Ceil, apply(Kind::Divide, dice(1, 6), number(4))),
+         6,
+         {{"1", 4}, {"2", 2}}},
+        {"sign(d3-2)",
+         call(F::Sign, apply(Kind::Subtract, dice(1, 3), number(2))),
+         3,
+         {{"-1", 1}, {"0", 1}, {"1", 1}}},
+        {"sqrt(d4)", call(F::Sqrt, dice(1, 4)), 4, {{"1", 1}, {"1.41", 1}, {"1.73", 1}, {"2", 1}}},
+        // Roots of negative numbers are NaN, listed last.
+        {"sqrt(d6-4)",
+         call(F::Sqrt, apply(Kind::Subtract, dice(1, 6), number(4))),
+         6,
+         {{"0", 1}, {"1", 1}, {"1.41", 1}, {"NaN", 3}}},
+        {"1/(d3-1)",
+         apply(Kind::Divide, number(1), apply(Kind::Subtract, dice(1, 3), number(1))),
+         3,
+         {{"0.5", 1}, {"1", 1}, {"Infinity", 1}}},
+        {"max(d4,d6)",
+         call(F::Max, dice(1, 4), dice(1, 6)),
+         24,
+         {{"1", 1}, {"2", 3}, {"3", 5}, {"4", 7}, {"5", 4}, {"6", 4}}},
+        {"min(d2,d3)", call(F::Min, dice(1, 2), dice(1, 3)), 6, {{"1", 4}, {"2", 2}}},
+        {"pow(d2,3)", call(F::Pow, dice(1, 2), number(3)), 2, {{"1", 1}, {"8", 1}}},
+        {"d6min3", dice(1, 6, least3), 6, {{"3", 3}, {"4", 1}, {"5", 1}, {"6", 1}}},
+        {"2d4max3", dice(2, 4, most3), 16, {{"2", 1}, {"3", 2}, {"4", 5}, {"5", 4}, {"6", 4}}},
+        {"dF.1", dice(1, 0, {}, DiceFaces::FudgeOne), 6, {{"-1", 1}, {"0", 4}, {"1", 1}}},
+        {"2dF.1",
+         dice(2, 0, {}, DiceFaces::FudgeOne),
+         36,
+         {{"-2", 1}, {"-1", 8}, {"0", 18}, {"1", 8}, {"2", 1}}},
+        {"dF.2", dice(1, 0, {}, DiceFaces::Fudge), 3, {{"-1", 1}, {"0", 1}, {"1", 1}}},
+        // Dice of a rolled number: a d4 of d6 (each of 1 to 4 dice a quarter).
+        {"(1d2)d2",
+         apply(Kind::Add, number(0),
+               [] {
+                   DiceNode node = dice(1, 2);
+                   node.operands[0] = dice(1, 2);
+                   return node;
+               }()),
+         8,
+         {{"1", 2}, {"2", 3}, {"3", 2}, {"4", 1}}},
+    };
+    for (const auto& test : cases) {
+        const DiceOdds odds = treeOdds(test.tree);
+        if (test.ways.empty()) {
+            continue;
+        }
+        std::vector<std::pair<std::string, int>> listed;
+        for (const auto& row : test.ways) {
+            if (row.second != 0) {
+                listed.push_back(row);
+            }
+        }
+        expectRows(odds, listed, test.all, test.what);
+    }
+    // d300/300: 1 to 4 print 0, 5 (0.01666...) to 7 print 0.02 ... and 300 prints 1.
+    const auto rows = rowsOf(treeOdds(apply(Kind::Divide, dice(1, 300), number(300))));
+    ASSERT_EQ(rows.size(), 101u);
+    EXPECT_EQ(rows.front().first, "0");
+    EXPECT_NEAR(static_cast<double>(rows.front().second), 1.0 / 300, 1e-15);
+    EXPECT_EQ(rows[1].first, "0.01");
+    EXPECT_NEAR(static_cast<double>(rows[1].second), 3.0 / 300, 1e-15);
+    EXPECT_EQ(rows.back().first, "1");
+    // The table's last line for results that are not whole.
+    const DiceOdds half = treeOdds(apply(Kind::Divide, dice(1, 6), number(2)));
+    EXPECT_TRUE(oddsTable("d6/2", half, false)
+                    .ends_with("\nmean 1.7500, standard deviation 0.8539, least 0.5, greatest 3\n"))
+        << oddsTable("d6/2", half, false);
+    EXPECT_EQ(static_cast<std::uint64_t>(half.allWays), 6u);
+}
+
+// Every roll of independent dice of these sides, counted by the value it gives.
+std::map<std::int64_t, std::uint64_t> everyRoll(
+    const std::vector<int>& sides,
+    const std::function<std::int64_t(const std::vector<int>&)>& value) {
+    std::map<std::int64_t, std::uint64_t> counted;
+    std::vector<int> faces(sides.size(), 1);
+    for (;;) {
+        ++counted[value(faces)];
+        std::size_t die = 0;
+        while (die < faces.size() && faces[die] == sides[die]) {
+            faces[die++] = 1;
+        }
+        if (die == faces.size()) {
+            return counted;
+        }
+        ++faces[die];
+    }
+}
+
+DiceModifiers keeping(std::vector<DiceKeep> keeps) {
+    DiceModifiers modifiers;
+    modifiers.keeps = std::move(keeps);
+    return modifiers;
+}
+
+// The faces from the highest, the earlier of equal ones first, as --separate ranks them.
+std::vector<std::pair<int, int>> ranked(const std::vector<int>& faces,
+                                        const std::vector<int>& signs) {
+    std::vector<std::pair<int, int>> order;
+    for (std::size_t die = 0; die < faces.size(); ++die) {
+        order.emplace_back(faces[die], signs[die]);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    return order;
+}
+
+// Roll groups, keeps of two rules and success counts of kept dice against every roll
+// counted one by one.
+TEST(DiceOdds, GroupsAndKeepsAgreeWithEveryRollCounted) {
+    using Kind = DiceNode::Kind;
+    using Rule = DiceKeep::Rule;
+    DiceModifiers aboveThree;
+    aboveThree.success = test(DiceTest::Kind::Above, 3);
+    DiceModifiers nineOrMore;
+    nineOrMore.success = test(DiceTest::Kind::AtLeast, 9);
+    DiceModifiers bestThreeFivesUp = keeping({{Rule::KeepHighest, 3}});
+    bestThreeFivesUp.success = test(DiceTest::Kind::AtLeast, 5);
+    bestThreeFivesUp.failure = test(DiceTest::Kind::Equal, 1);
+    const auto sumOf = [](const std::vector<std::pair<int, int>>& order, std::size_t first,
+                          std::size_t end) {
+        std::int64_t sum = 0;
+        for (std::size_t rank = first; rank < end && rank < order.size(); ++rank) {
+            sum += order[rank].first * order[rank].second;
+        }
+        return sum;
+    };
+    const struct {
+        const char* what;
+        DiceNode tree;
+        std::vector<int> sides;
+        std::function<std::int64_t(const std::vector<int>&)> value;
+    } cases[] = {
+        {"{d4, d6}k1",
+         group({dice(1, 4), dice(1, 6)}, keeping({{Rule::KeepHighest, 1}})),
+         {4, 6},
+         [](const std::vector<int>& f) { return std::max(f[0], f[1]); }},
+        // The middle part of three: kl2 and dl1 together.
+        {"{d4, 2d3, d6}kl2dl1",
+         group({dice(1, 4), dice(2, 3), dice(1, 6)},
+               keeping({{Rule::KeepLowest, 2}, {Rule::DropLowest, 1}})),
+         {4, 3, 3, 6},
+         [](const std::vector<int>& f) {
+             std::vector<int> parts{f[0], f[1] + f[2], f[3]};
+             std::sort(parts.begin(), parts.end());
+             return parts[1];
+         }},
+        {"{d4, d6}>3",
+         group({dice(1, 4), dice(1, 6)}, aboveThree),
+         {4, 6},
+         [](const std::vector<int>& f) { return (f[0] > 3 ? 1 : 0) + (f[1] > 3 ? 1 : 0); }},
+        {"{d4, d6}k1>3",
+         [&] {
+             DiceModifiers both = aboveThree;
+             both.keeps = {{Rule::KeepHighest, 1}};
+             return group({dice(1, 4), dice(1, 6)}, both);
+         }(),
+         {4, 6},
+         [](const std::vector<int>& f) { return std::max(f[0], f[1]) > 3 ? 1 : 0; }},
+        // One part: its value is tested.
+        {"{3d4+1}>=9",
+         group({apply(Kind::Add, dice(3, 4), number(1))}, nineOrMore),
+         {4, 4, 4},
+         [](const std::vector<int>& f) { return f[0] + f[1] + f[2] + 1 >= 9 ? 1 : 0; }},
+        // One part and keeps: the dice of its groups in one pool, the number aside.
+        {"{2d4+d6+1}k2",
+         group({apply(Kind::Add, apply(Kind::Add, dice(2, 4), dice(1, 6)), number(1))},
+               keeping({{Rule::KeepHighest, 2}})),
+         {4, 4, 6},
+         [&](const std::vector<int>& f) {
+             return sumOf(ranked(f, {1, 1, 1}), 0, 2) + 1;
+         }},
+        {"{2d4-d6}k2",
+         group({apply(Kind::Subtract, dice(2, 4), dice(1, 6))}, keeping({{Rule::KeepHighest, 2}})),
+         {4, 4, 6},
+         [&](const std::vector<int>& f) {
+             return sumOf(ranked(f, {1, 1, -1}), 0, 2);
+         }},
+        {"3d10k1dh1",
+         dice(3, 10, keeping({{Rule::KeepHighest, 1}, {Rule::DropHighest, 1}})),
+         {10, 10, 10},
+         [](const std::vector<int>&) { return 0; }},
+        {"5d4dh1dl2",
+         dice(5, 4, keeping({{Rule::DropHighest, 1}, {Rule::DropLowest, 2}})),
+         {4, 4, 4, 4, 4},
+         [&](const std::vector<int>& f) {
+             return sumOf(ranked(f, {1, 1, 1, 1, 1}), 1, 3);
+         }},
+        {"5d4kh3kl2",
+         dice(5, 4, keeping({{Rule::KeepHighest, 3}, {Rule::KeepLowest, 3}})),
+         {4, 4, 4, 4, 4},
+         [&](const std::vector<int>& f) {
+             return sumOf(ranked(f, {1, 1, 1, 1, 1}), 2, 3);
+         }},
+        // The kept dice are counted: a success for 5 or 6, a failure for a 1.
+        {"4d6kh3>=5f1",
+         dice(4, 6, bestThreeFivesUp),
+         {6, 6, 6, 6},
+         [&](const std::vector<int>& f) {
+             const auto order = ranked(f, {1, 1, 1, 1});
+             std::int64_t score = 0;
+             for (std::size_t rank = 0; rank < 3; ++rank) {
+                 score += (order[rank].first >= 5 ? 1 : 0) - (order[rank].first == 1 ? 1 : 0);
+             }
+             return score;
+         }},
+    };
+    for (const auto& test : cases) {
+        const DiceOdds odds = treeOdds(test.tree);
+        EXPECT_EQ(waysOf(odds), everyRoll(test.sides, test.value)) << test.what;
+    }
+}
+
+// Unique dice, penetrating dice and keeps over exploding dice, against their chances worked
+// out by hand.
+TEST(DiceOdds, UniquePenetratingAndExplodingKeepsFollowTheirChances) {
+    using Rule = DiceKeep::Rule;
+    const auto chances = [](const DiceOdds& odds) {
+        std::map<std::int64_t, long double> by;
+        for (const DiceOutcome& outcome : odds.outcomes) {
+            by[outcome.value.integer] = outcome.chance;
+        }
+        return by;
+    };
+    // 4d6u: every 4 different faces in order alike, the 360 of them (a repeat only after a
+    // hundred rolls again, far below 10^-12).
+    DiceModifiers unique;
+    unique.unique = true;
+    const auto four = chances(treeOdds(dice(4, 6, unique)));
+    const auto distinct = everyRoll({6, 6, 6, 6}, [](const std::vector<int>& f) -> std::int64_t {
+        const std::set<int> faces(f.begin(), f.end());
+        return faces.size() == 4 ? f[0] + f[1] + f[2] + f[3] : -1;
+    });
+    for (const auto& [sum, ways] : distinct) {
+        if (sum >= 0) {
+            EXPECT_NEAR(static_cast<double>(four.at(sum)), ways / 360.0, 1e-13) << sum;
+        }
+    }
+    EXPECT_LT(static_cast<double>(four.at(4 + 0 * 1)), 1e-28);
+    // 2d10uo: the second die rolled again once when it repeats the first.
+    DiceModifiers once = unique;
+    once.uniqueOnce = true;
+    const auto two = chances(treeOdds(dice(2, 10, once)));
+    for (int sum = 2; sum <= 20; ++sum) {
+        long double expected = 0;
+        for (int a = 1; a <= 10; ++a) {
+            const int b = sum - a;
+            if (b >= 1 && b <= 10) {
+                expected += (a == b ? 0.01L : 0.11L) / 10;
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(two.at(sum)), static_cast<double>(expected), 1e-15) << sum;
+    }
+    // d6!p: 1 to 5 a sixth each; a 6 and then a roll that counts one less.
+    DiceModifiers penetrating;
+    penetrating.explosion = DiceModifiers::Explosion::Compounding;
+    penetrating.penetrating = true;
+    penetrating.explodeOn = test(DiceTest::Kind::Equal, 6);
+    const auto pen = chances(treeOdds(dice(1, 6, penetrating)));
+    EXPECT_NEAR(static_cast<double>(pen.at(5)), 1.0 / 6, 1e-15);
+    EXPECT_NEAR(static_cast<double>(pen.at(6)), 1.0 / 36, 1e-15);
+    EXPECT_NEAR(static_cast<double>(pen.at(10)), 1.0 / 36, 1e-15);
+    EXPECT_NEAR(static_cast<double>(pen.at(11)), 1.0 / 216, 1e-15);
+    EXPECT_NEAR(static_cast<double>(pen.at(15)), 1.0 / 216, 1e-15);
+    EXPECT_NEAR(static_cast<double>(pen.at(16)), 1.0 / 1296, 1e-15);
+    // Each roll a die of its own: of two d10!, the highest roll is a 10 when either first
+    // roll is; the lowest is the lower of the two rolls that stopped, 1 to 9.
+    DiceModifiers exploding;
+    exploding.explosion = DiceModifiers::Explosion::Exploding;
+    exploding.explodeOn = test(DiceTest::Kind::Equal, 10);
+    DiceModifiers highest = exploding, lowest = exploding;
+    highest.keeps = {{Rule::KeepHighest, 1}};
+    lowest.keeps = {{Rule::KeepLowest, 1}};
+    const auto high = chances(treeOdds(dice(2, 10, highest)));
+    const auto low = chances(treeOdds(dice(2, 10, lowest)));
+    for (int face = 1; face <= 9; ++face) {
+        EXPECT_NEAR(static_cast<double>(high.at(face)), (2 * face - 1) / 100.0, 1e-13) << face;
+        EXPECT_NEAR(static_cast<double>(low.at(face)), (2 * (10 - face) - 1) / 81.0, 1e-13) << face;
+    }
+    EXPECT_NEAR(static_cast<double>(high.at(10)), 0.19, 1e-13);
+    EXPECT_EQ(low.count(10), 0u);
+    // The two best rolls of 2d10!: 20 when a die shows 10 twice or both show a 10 first.
+    DiceModifiers bestTwo = exploding;
+    bestTwo.keeps = {{Rule::KeepHighest, 2}};
+    const auto best = chances(treeOdds(dice(2, 10, bestTwo)));
+    EXPECT_NEAR(static_cast<double>(best.at(20)), 1 - 0.9 * 0.9 - 2 * 0.1 * 0.9 * 0.9, 1e-13);
+    EXPECT_NEAR(static_cast<double>(best.at(2)), 0.01, 1e-13);
 }
 
 // Every way to roll a few small dice, counted one by one, against the keep and drop
