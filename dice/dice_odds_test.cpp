@@ -810,10 +810,11 @@ TEST_P(MillionRolls, HoldTheOdds) {
     const DiceExpression expression = readDiceExpression(dice);
     const DiceOdds odds = diceOdds(expression, dice);
     FairRandom random(FairRandom::keyFromSeed(1));
-    const DiceDraw draw = [&random](std::uint64_t bound) { return random.draw(bound); };
+    FairDiceSource source(random);
+    const DiceTree tree = readDiceTree(dice);
     std::map<std::int64_t, int> seen;
     for (int roll = 0; roll < rolls; ++roll) {
-        ++seen[rollDice(expression, draw, false).total];
+        ++seen[rollDiceTree(tree, source, nullptr).integer];
     }
     // Bins: [first value, expected rolls, rolls seen].
     struct Bin {

@@ -1,38 +1,44 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <vector>
+#include <string>
 
-#include "dice/dice_notation.h"
+#include "dice/dice_expression.h"
+#include "random/fair_random.h"
 
-// One roll of a die as --separate shows it.
-struct ShownDie {
-    std::int64_t value = 0;
-    bool dropped = false;     // left out by a keep or drop
-    bool rerolled = false;    // rolled again: the next shown roll takes its place
-    bool exploded = false;    // brought one more die (the next one shown)
-    bool compounded = false;  // the total of a compounding die that exploded
+// Where the roller's draws come from: each a value from 0 to bound - 1, as FairRandom draws.
+class DiceSource {
+  public:
+    virtual ~DiceSource() = default;
+    // One draw below bound.
+    virtual std::uint64_t draw(std::uint64_t bound) = 0;
+    // count draws below top + 1, in order, into out: the same as count calls of draw.
+    virtual void drawMany(std::uint64_t top, std::uint64_t* out, std::size_t count) {
+        for (std::size_t at = 0; at < count; ++at) {
+            out[at] = draw(top + 1);
+        }
+    }
 };
 
-// The dice of one group as rolled, in the order they were drawn.
-struct ShownGroup {
-    bool negative = false;
-    std::vector<ShownDie> dice;
+// The commands' fair source as the roller's.
+class FairDiceSource final : public DiceSource {
+  public:
+    explicit FairDiceSource(FairRandom& random) : random_(random) {}
+    std::uint64_t draw(std::uint64_t bound) override { return random_.draw(bound); }
+    void drawMany(std::uint64_t top, std::uint64_t* out, std::size_t count) override {
+        random_.drawManyUpTo(top, out, count);
+    }
+
+  private:
+    FairRandom& random_;
 };
 
-// One roll of an expression: its total and, when asked for, its dice.
-struct DiceRoll {
-    std::int64_t total = 0;
-    std::vector<ShownGroup> groups;
-};
-
-// Where the roller's draws come from: a value from 0 to bound - 1 (FairRandom::draw).
-using DiceDraw = std::function<std::uint64_t(std::uint64_t bound)>;
-
-// Rolls expression once (not its Kx repeats): group by group, left to right, each die a
-// draw below its sides for its face (1 + the draw, or the draw - 1 for fudge dice), drawn
-// again right away while it meets a reroll test (up to its limit), then its explosion's
-// die, and so on; with showDice the dice are kept for showing. Of dice that tie, a keep
-// takes the earlier ones.
-DiceRoll rollDice(const DiceExpression& expression, const DiceDraw& draw, bool showDice);
+// Rolls tree once (not its Kx repeats), left to right as the manual's RANDOMNESS says: each
+// group of dice die by die, each die's rerolls and explosions right after it. With shown,
+// appends the dice as --separate shows them: " 4 2 6", a group after " +" or " -" (but the
+// first when added), 1r rerolled, 2u rolled again to be unique, 6! exploded (6!p when
+// penetrating), 14!! compounded (14!!p), 3^ raised by min, 4v lowered by max, 20** and 1__
+// critical, (2) dropped, a roll group as " {" its parts ", " apart " }", a dropped part in
+// parentheses. Plain groups are summed as drawn and never held.
+DiceValue rollDiceTree(const DiceTree& tree, DiceSource& source, std::string* shown);

@@ -142,7 +142,7 @@ TEST(Commands, RefuseWhatTheyCannotDo) {
         {{"number", "--", "-2", "-3"}, "", "UPPER must be greater than LOWER", 2},
         {{"number", "1", "2", "3"}, "", "extra operand '3'", 2},
         {{"number", "1", "2", "3", "4"}, "", "extra operand '3'", 2},
-        {{"roll", "d6", "3x6"}, "", "invalid dice '3x6'", 2},
+        {{"roll", "d6", "3x"}, "", "invalid dice '3x' at the end", 2},
         {{"direction", "north"},
          "",
          "invalid direction 'north' (relative, compass or compass8)",

@@ -1,10 +1,10 @@
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "command/command_arguments.h"
+#include "dice/dice_expression.h"
 #include "dice/dice_notation.h"
 #include "dice/dice_odds.h"
 #include "dice/dice_roller.h"
@@ -12,42 +12,18 @@
 
 namespace {
 
-void appendNumber(std::string& line, std::int64_t value) {
-    char number[24];
-    line.append(number, std::to_chars(number, number + sizeof number, value).ptr);
-}
-
-// A die as --separate shows it: 6! exploded, 1r rolled again, 14!! compounded, (2) dropped.
-void appendDie(std::string& line, const ShownDie& die) {
-    line.append(die.dropped ? " (" : " ");
-    appendNumber(line, die.value);
-    line.append(die.rerolled ? "r" : die.exploded ? "!" : die.compounded ? "!!" : "");
-    line.append(die.dropped ? ")" : "");
-}
-
-void printRolls(CommandContext& context, std::string_view name, const DiceExpression& expression,
+void printRolls(CommandContext& context, std::string_view name, const DiceTree& tree,
                 std::uint64_t count, bool separate) {
     std::string line;
-    const DiceDraw draw = [&context](std::uint64_t bound) { return context.random.draw(bound); };
+    FairDiceSource source(context.random);
     for (std::uint64_t roll = count; roll > 0; --roll) {
-        for (std::uint64_t repeat = 0; repeat < expression.repeats; ++repeat) {
-            const DiceRoll rolled = rollDice(expression, draw, separate);
+        for (std::uint64_t repeat = 0; repeat < tree.repeats; ++repeat) {
             line.clear();
             if (separate) {
                 line.append(name).append(":");
-                for (std::size_t group = 0; group < rolled.groups.size(); ++group) {
-                    if (group > 0 || rolled.groups[group].negative) {
-                        line.append(rolled.groups[group].negative ? " -" : " +");
-                    }
-                    for (const ShownDie& die : rolled.groups[group].dice) {
-                        appendDie(line, die);
-                    }
-                }
-                line.append(" =");
             }
-            line.append(separate ? " " : "");
-            appendNumber(line, rolled.total);
-            line.append("\n");
+            const DiceValue value = rollDiceTree(tree, source, separate ? &line : nullptr);
+            line.append(separate ? " = " : "").append(formatDiceValue(value)).append("\n");
             context.console.printText(line);
         }
     }
@@ -60,12 +36,13 @@ void runDiceRollCommand(CommandContext& context, const CommandArguments& argumen
     if (names.empty()) {
         names.push_back("d6");
     }
-    std::vector<DiceExpression> expressions;
-    for (const std::string_view name : names) {
-        expressions.push_back(readDiceExpression(name));
-    }
     Console& console = context.console;
     if (arguments.flag("odds")) {
+        // The odds still work from the notation's groups.
+        std::vector<DiceExpression> expressions;
+        for (const std::string_view name : names) {
+            expressions.push_back(readDiceExpression(name));
+        }
         std::string tables;
         for (std::size_t which = 0; which < expressions.size(); ++which) {
             tables.append(which > 0 ? "\n" : "")
@@ -77,9 +54,13 @@ void runDiceRollCommand(CommandContext& context, const CommandArguments& argumen
         console.setColour(ConsoleColour::Normal);
         return;
     }
+    std::vector<DiceTree> trees;
+    for (const std::string_view name : names) {
+        trees.push_back(readDiceTree(name));
+    }
     console.setColour(ConsoleColour::Result);
-    for (std::size_t which = 0; which < expressions.size(); ++which) {
-        printRolls(context, names[which], expressions[which], drawCount(arguments),
+    for (std::size_t which = 0; which < trees.size(); ++which) {
+        printRolls(context, names[which], trees[which], drawCount(arguments),
                    arguments.flag("separate"));
     }
     console.setColour(ConsoleColour::Normal);
