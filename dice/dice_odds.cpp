@@ -208,40 +208,6 @@ Distribution<Weight> power(const Distribution<Weight>& unit, std::uint64_t count
     return sum;
 }
 
-// The faces of one roll of a group's die with its rerolls, as weights over the faces:
-// counts of ways without rerolls, else chances.
-template <typename Weight>
-Distribution<Weight> oneRoll(const DiceGroup& group, Work& work) {
-    const std::int64_t lowest = group.lowestFace();
-    const auto sides = static_cast<std::size_t>(group.sides);
-    work.charge(static_cast<double>(sides));
-    Distribution<Weight> roll{lowest, 1, std::vector<Weight>(sides, Weight{1}), lowest,
-                              group.highestFace()};
-    if constexpr (std::is_same_v<Weight, Chance>) {
-        std::size_t rerolled = 0;
-        for (std::size_t face = 0; face < sides; ++face) {
-            rerolled += group.rerolls(lowest + static_cast<std::int64_t>(face)) ? 1 : 0;
-        }
-        // A face that is rolled again stands only when every roll before it was rolled
-        // again too; any other stands at the first roll, or after rerolled ones.
-        const Chance each = Chance{1} / static_cast<Chance>(sides);
-        const Chance again = static_cast<Chance>(rerolled) * each;
-        Chance stands = 0;
-        Chance allAgain = 1;
-        for (int rolls = 0; rolls <= group.rerollLimit(); ++rolls) {
-            stands += allAgain;
-            allAgain *= again;
-        }
-        allAgain /= again == 0 ? 1 : again;
-        for (std::size_t face = 0; face < sides; ++face) {
-            roll.weights[face] =
-                each *
-                (group.rerolls(lowest + static_cast<std::int64_t>(face)) ? allAgain : stands);
-        }
-    }
-    return roll;
-}
-
 // The weights of the faces of roll that pass keep, moved to value(face), on values of step 1.
 template <typename Weight, typename Value, typename Keep>
 Distribution<Weight> mapped(const Distribution<Weight>& roll, Value value, Keep keep) {
@@ -267,11 +233,6 @@ Distribution<Weight> mapped(const Distribution<Weight>& roll, Value value, Keep 
 }
 
 const auto everyFace = [](Wide) { return true; };
-
-// A group's score for a value.
-auto scoreOf(const DiceGroup& group) {
-    return [&group](Wide value) { return Wide{group.score(static_cast<std::int64_t>(value))}; };
-}
 
 // Adds part's weights into sum, both on values of step 1.
 void addInto(Distribution<Chance>& sum, const Distribution<Chance>& part, Work& work) {
@@ -303,260 +264,15 @@ Ends growingEnds(const Distribution<Chance>& again) {
     return {again.lowest<0, again.highest> 0};
 }
 
-// The ends of the values of group's dice that grow with their explosions.
-Ends growingEnds(const DiceGroup& group, Work& work) {
-    if (group.explosion == DiceGroup::Explosion::None) {
-        return {false, false};
-    }
-    const bool scored = group.success && group.explosion == DiceGroup::Explosion::Exploding;
-    return growingEnds(mapped(
-        oneRoll<Chance>(group, work),
-        [&](Wide face) {
-            return scored ? Wide{group.score(static_cast<std::int64_t>(face))} : face;
-        },
-        [&](Wide face) { return group.explodes(static_cast<std::int64_t>(face)); }));
-}
-
-// The value of one die of group with its explosions, or its score in a success count, in
-// chances.
-Distribution<Chance> explodingDie(const DiceGroup& group, Work& work) {
-    const Distribution<Chance> roll = oneRoll<Chance>(group, work);
-    const bool scored = group.success && group.explosion == DiceGroup::Explosion::Exploding;
-    const auto value = [&](Wide face) {
-        return scored ? Wide{group.score(static_cast<std::int64_t>(face))} : face;
-    };
-    const auto explodes = [&](Wide face) {
-        return group.explodes(static_cast<std::int64_t>(face));
-    };
-    const auto stops = [&](Wide face) { return !explodes(face); };
-    const Distribution<Chance> last = mapped(roll, value, stops);
-    const Distribution<Chance> again = mapped(roll, value, explodes);
-    const Distribution<Chance> anyRoll = mapped(roll, value, everyFace);
-    const Ends ends = growingEnds(again);
-    // Up to mostExplosions rolls that explode, then one that stops, or any at the limit. The
-    // chain of exploding rolls is followed until what is left of it is negligible, its
-    // lowest and highest values to the end.
-    Distribution<Chance> chain = single<Chance>(0, 1);
-    Distribution<Chance> die{0, 1, {}, 0, 0};
-    Wide chainLowest = 0, chainHighest = 0;
-    bool ended = false;
-    for (int explosions = 0; explosions <= mostExplosions; ++explosions) {
-        const Distribution<Chance>& end = explosions < mostExplosions ? last : anyRoll;
-        if (!end.weights.empty()) {
-            if (!chain.weights.empty()) {
-                addInto(die, convolve(chain, end, work), work);
-            }
-            die.lowest =
-                ended ? std::min(die.lowest, chainLowest + end.lowest) : chainLowest + end.lowest;
-            die.highest = ended ? std::max(die.highest, chainHighest + end.highest)
-                                : chainHighest + end.highest;
-            ended = true;
-        }
-        if (again.weights.empty()) {
-            break;
-        }
-        chainLowest += again.lowest;
-        chainHighest += again.highest;
-        if (!chain.weights.empty()) {
-            chain = convolve(std::move(chain), again, work);
-            trim(chain, ends);
-            if (total(chain) < negligible) {
-                chain.weights.clear();
-            }
-        }
-    }
-    if (group.success && group.explosion == DiceGroup::Explosion::Compounding) {
-        return mapped(die, scoreOf(group), everyFace);
-    }
-    return die;
-}
-
-// The kept dice of count dice of unit added up (highest or lowest first), by the order of
-// their values: the dice that show each value in turn, and how many of them are kept.
-template <typename Weight>
-Distribution<Weight> keptDice(const Distribution<Weight>& unit, const DiceGroup& group,
-                              Work& work) {
-    const std::uint64_t count = group.count;
-    const std::uint64_t kept = group.kept;
-    if (kept == 0) {
-        Weight all{1};
-        const Weight each = total(unit);
-        for (std::uint64_t die = 0; die < count; ++die) {
-            all *= each;
-        }
-        return single<Weight>(0, all);
-    }
-    std::vector<std::size_t> order;
-    for (std::size_t index = 0; index < unit.weights.size(); ++index) {
-        if (unit.weights[index] != Weight{0}) {
-            order.push_back(index);
-        }
-    }
-    if (group.keep == DiceGroup::Keep::Highest) {
-        std::reverse(order.begin(), order.end());
-    }
-    const std::size_t values = order.size();
-    const std::size_t top = unit.weights.size() - 1;
-    const auto dice = static_cast<std::size_t>(count);
-    const auto keep = static_cast<std::size_t>(kept);
-    if (dice > mostKeptDice) {
-        work.refuse();
-    }
-    work.charge(static_cast<double>(values) * static_cast<double>(keep) *
-                static_cast<double>(keep * top + 1) * static_cast<double>(dice + 1));
-    // binomial[n][c]: ways to choose c of the count - n dice still unassigned, for n < kept;
-    // Pascal's rows, of which only those are kept.
-    work.charge(static_cast<double>(dice) * static_cast<double>(dice) / 2);
-    std::vector<std::vector<Weight>> binomial(keep);
-    std::vector<Weight> row{Weight{1}};
-    for (std::size_t a = 0;; ++a) {
-        if (a + keep > dice) {
-            binomial[dice - a] = row;
-        }
-        if (a == dice) {
-            break;
-        }
-        std::vector<Weight> longer(a + 2, Weight{1});
-        for (std::size_t c = 1; c <= a; ++c) {
-            longer[c] = row[c - 1] + row[c];
-        }
-        row = std::move(longer);
-    }
-    // ways[n][i]: weight of n dice assigned so far with their values' indices adding up to i.
-    const std::size_t sums = keep * top + 1;
-    std::vector<std::vector<Weight>> ways(keep, std::vector<Weight>(sums, Weight{0}));
-    ways[0][0] = Weight{1};
-    std::vector<Weight> done(sums, Weight{0});
-    Weight rest = total(unit);
-    for (const std::size_t index : order) {
-        const Weight weight = unit.weights[index];
-        rest -= weight;
-        // Powers of this value's weight and of the weight of the values after it.
-        std::vector<Weight> weightPower(dice + 1, Weight{1}), restPower(dice + 1, Weight{1});
-        for (std::size_t c = 1; c <= dice; ++c) {
-            weightPower[c] = weightPower[c - 1] * weight;
-            restPower[c] = restPower[c - 1] * rest;
-        }
-        std::vector<std::vector<Weight>> next(keep, std::vector<Weight>(sums, Weight{0}));
-        for (std::size_t n = 0; n < keep; ++n) {
-            const std::size_t left = dice - n;
-            for (std::size_t sum = 0; sum <= n * top; ++sum) {
-                const Weight here = ways[n][sum];
-                if (here == Weight{0}) {
-                    continue;
-                }
-                for (std::size_t c = 0; c <= left; ++c) {
-                    const std::size_t assigned = n + c;
-                    const Weight step = binomial[n][c] * weightPower[c];
-                    if (assigned < keep) {
-                        next[assigned][sum + c * index] += here * step;
-                    } else {
-                        // The rest of the dice show later values, none of them kept.
-                        done[sum + (keep - n) * index] += here * step * restPower[dice - assigned];
-                    }
-                }
-            }
-        }
-        ways = std::move(next);
-    }
-    return {static_cast<Wide>(kept) * unit.least, unit.step, std::move(done),
-            static_cast<Wide>(kept) * unit.lowest, static_cast<Wide>(kept) * unit.highest};
-}
-
-// One group's value (sign and multiplier included).
-template <typename Weight>
-Distribution<Weight> groupOdds(const DiceGroup& group, Work& work) {
-    Distribution<Weight> unit;
-    if constexpr (std::is_same_v<Weight, Chance>) {
-        unit = group.explosion != DiceGroup::Explosion::None ? explodingDie(group, work)
-                                                             : oneRoll<Chance>(group, work);
-    } else {
-        unit = oneRoll<Weight>(group, work);
-    }
-    if (group.success && group.explosion == DiceGroup::Explosion::None) {
-        unit = mapped(unit, scoreOf(group), everyFace);
-    }
-    Distribution<Weight> value = group.keep == DiceGroup::Keep::All
-                                     ? power(unit, group.count, work, growingEnds(group, work))
-                                     : keptDice(unit, group, work);
-    value = multiplied(std::move(value), group.multiplier);
-    return group.negative ? negated(std::move(value)) : value;
-}
-
-template <typename Weight>
-Distribution<Weight> expressionOdds(const DiceExpression& expression, Work& work) {
-    Distribution<Weight> sum = single<Weight>(expression.constant, Weight{1});
-    for (const DiceGroup& group : expression.groups) {
-        sum = convolve(std::move(sum), groupOdds<Weight>(group, work), work);
-    }
-    return sum;
-}
-
-// Whether every outcome of expression is equally likely and there are fewer than 2^126.
-bool countable(const DiceExpression& expression) {
-    DiceWays all = 1;
-    for (const DiceGroup& group : expression.groups) {
-        if (group.reroll || group.explosion != DiceGroup::Explosion::None) {
-            return false;
-        }
-        for (std::uint64_t die = 0; die < group.count; ++die) {
-            if (__builtin_mul_overflow(all, DiceWays{group.sides}, &all) || all >> 126 != 0) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool explodes(const DiceExpression& expression) {
-    return std::any_of(
-        expression.groups.begin(), expression.groups.end(),
-        [](const DiceGroup& group) { return group.explosion != DiceGroup::Explosion::None; });
-}
-
 // ---- The odds of the tree ----
 
-// Whether a whole value meets test.
+// Whether a value meets test.
 bool meetsTest(const DiceTest& test, Wide value) {
-    const Wide against = test.value;
-    switch (test.kind) {
-        case DiceTest::Kind::Equal:
-            return value == against;
-        case DiceTest::Kind::NotEqual:
-            return value != against;
-        case DiceTest::Kind::Below:
-            return value < against;
-        case DiceTest::Kind::AtMost:
-            return value <= against;
-        case DiceTest::Kind::Above:
-            return value > against;
-        case DiceTest::Kind::AtLeast:
-            return value >= against;
-    }
-    return false;
+    return test.meets(static_cast<std::int64_t>(value));
 }
 
-// Whether a value that need not be whole meets test: NaN meets only <>.
 bool meetsTest(const DiceTest& test, double value) {
-    if (std::isnan(value)) {
-        return test.kind == DiceTest::Kind::NotEqual;
-    }
-    const auto against = static_cast<double>(test.value);
-    switch (test.kind) {
-        case DiceTest::Kind::Equal:
-            return value == against;
-        case DiceTest::Kind::NotEqual:
-            return value != against;
-        case DiceTest::Kind::Below:
-            return value < against;
-        case DiceTest::Kind::AtMost:
-            return value <= against;
-        case DiceTest::Kind::Above:
-            return value > against;
-        case DiceTest::Kind::AtLeast:
-            return value >= against;
-    }
-    return false;
+    return test.meets(value);
 }
 
 // +1 for a success, -1 for a failure, both for both.
@@ -583,16 +299,19 @@ DiceValue realValue(double value) {
     return {false, 0, value};
 }
 
-std::int64_t wholePower(std::int64_t base, std::int64_t exponent) {
-    std::int64_t result = 1;
-    // The parser proved the result in range; the loop stops early on 0, 1 and -1.
-    for (std::int64_t times = 0; times < exponent; ++times) {
-        if (base == 0 || base == 1) {
-            return times == 0 && base == 0 ? 0 : (base == 1 ? 1 : 0);
-        }
-        if (base == -1) {
-            return (exponent - times) % 2 == 0 ? result : -result;
-        }
+// The arithmetic as the roller does it, bit for bit.
+Wide wholePower(Wide base, Wide exponent) {
+    if (base == 0) {
+        return exponent == 0 ? 1 : 0;
+    }
+    if (base == 1) {
+        return 1;
+    }
+    if (base == -1) {
+        return exponent % 2 == 0 ? 1 : -1;
+    }
+    Wide result = 1;
+    for (Wide times = 0; times < exponent; ++times) {
         result *= base;
     }
     return result;
@@ -602,11 +321,12 @@ double realModulo(double a, double b) {
     if (b == 0) {
         return a;
     }
-    double rest = std::fmod(a, b);
-    if (rest != 0 && (rest < 0) != (b < 0)) {
-        rest += b;
-    }
-    return rest;
+    return a - b * std::floor(a / b);
+}
+
+// A whole result of a function of a value that need not be whole; NaN counts as 0.
+DiceValue wholeOf(double value) {
+    return wholeValue(std::isnan(value) ? 0 : static_cast<Wide>(value));
 }
 
 DiceValue applyOperator(DiceNode::Kind kind, bool whole, const DiceValue& a, const DiceValue& b) {
@@ -666,11 +386,11 @@ DiceValue applyFunction(DiceFunction function, bool whole, const DiceValue& a, c
             return a.whole ? wholeValue(a.integer < 0 ? -Wide{a.integer} : Wide{a.integer})
                            : realValue(std::fabs(x));
         case DiceFunction::Ceil:
-            return a.whole ? a : wholeValue(static_cast<Wide>(std::ceil(x)));
+            return a.whole ? a : wholeOf(std::ceil(x));
         case DiceFunction::Floor:
-            return a.whole ? a : wholeValue(static_cast<Wide>(std::floor(x)));
+            return a.whole ? a : wholeOf(std::floor(x));
         case DiceFunction::Round:
-            return a.whole ? a : wholeValue(static_cast<Wide>(std::round(x)));
+            return a.whole ? a : wholeOf(std::round(x));
         case DiceFunction::Sign:
             return wholeValue(x > 0 ? 1 : x < 0 ? -1 : 0);
         case DiceFunction::Sqrt:
@@ -702,50 +422,6 @@ DiceValue applyFunction(DiceFunction function, bool whole, const DiceValue& a, c
             return applyOperator(DiceNode::Kind::Power, whole, a, b);
     }
     return realValue(std::nan(""));
-}
-
-// value as a roll prints it: a whole one in full; another rounded to two decimals (an exact
-// half away from zero) and without trailing zeros, from 10^21 on in exponent form.
-std::string shownValue(const DiceValue& value) {
-    char text[400];
-    if (value.whole) {
-        return std::string(text, std::to_chars(text, text + sizeof text, value.integer).ptr);
-    }
-    const double x = value.real;
-    if (std::isnan(x)) {
-        return "NaN";
-    }
-    if (std::isinf(x)) {
-        return x < 0 ? "-Infinity" : "Infinity";
-    }
-    const double size = std::fabs(x);
-    if (size >= 1e21) {
-        std::string shown(text, std::to_chars(text, text + sizeof text, x).ptr);
-        const std::size_t e = shown.find('e');
-        if (e != std::string::npos && shown[e + 1] != '-' && shown[e + 1] != '+') {
-            shown.insert(e + 1, "+");
-        }
-        return shown;
-    }
-    double rounded = x;
-    if (size < 9007199254740992.0) {
-        // Hundredths, exactly: a double times 100 fits long double's 64-bit digits.
-        const long double hundredths = static_cast<long double>(size) * 100;
-        long double whole = std::floor(hundredths);
-        if (hundredths - whole >= 0.5L) {
-            whole += 1;
-        }
-        const auto digits = static_cast<std::uint64_t>(whole);
-        std::string decimal = std::to_string(digits / 100) + "." +
-                              std::to_string(digits % 100 / 10) + std::to_string(digits % 10);
-        std::from_chars(decimal.data(), decimal.data() + decimal.size(), rounded);
-        rounded = x < 0 ? -rounded : rounded;
-    }
-    if (rounded == 0) {
-        return "0";
-    }
-    return std::string(
-        text, std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed).ptr);
 }
 
 // The order of non-whole values: by value, -0 before 0, NaN last; equal when the same.
@@ -1238,7 +914,109 @@ Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution
         std::reverse(levels.begin(), levels.end());
     }
     const Chance meanRolls = static_cast<Chance>(count) * again / (1 - again);
+    // The most a roll can add, on every roll of the most there can be: every die at its
+    // limit of explosions, its last roll too at the highest face.
+    const auto withHighest = [&](Distribution<Chance> kept) {
+        Wide most = 0;
+        for (std::size_t index = 0; index < roll.weights.size(); ++index) {
+            most =
+                index == 0 ? part(roll.valueAt(index)) : std::max(most, part(roll.valueAt(index)));
+        }
+        const auto [first, end] =
+            keptRanks(modifiers.keeps, count * (static_cast<std::uint64_t>(mostExplosions) + 1));
+        kept.highest = std::max(kept.highest, static_cast<Wide>(end - first) * most);
+        return kept;
+    };
     Distribution<Chance> out{0, 1, {}, 0, 0};
+    bool started = false;
+    const auto addPart = [&](Distribution<Chance> part, Chance chance) {
+        for (Chance& weight : part.weights) {
+            weight *= chance;
+        }
+        addInto(out, part, work);
+        out.lowest = started ? std::min(out.lowest, part.lowest) : part.lowest;
+        out.highest = started ? std::max(out.highest, part.highest) : part.highest;
+        started = true;
+    };
+    // Where every exploding face is above every other (or below), the exploding rolls take
+    // the highest ranks (or the lowest) whatever they show: each pool is kept apart.
+    Wide highestStop = 0, lowestStop = 0, highestAgain = 0, lowestAgain = 0;
+    bool anyStop = false, anyAgain = false;
+    for (std::size_t index = 0; index < roll.weights.size(); ++index) {
+        if (roll.weights[index] != 0) {
+            const Wide face = roll.valueAt(index);
+            if (explodes(face)) {
+                lowestAgain = anyAgain ? std::min(lowestAgain, face) : face;
+                highestAgain = anyAgain ? std::max(highestAgain, face) : face;
+                anyAgain = true;
+            } else {
+                lowestStop = anyStop ? std::min(lowestStop, face) : face;
+                highestStop = anyStop ? std::max(highestStop, face) : face;
+                anyStop = true;
+            }
+        }
+    }
+    if (anyAgain && anyStop && (lowestAgain > highestStop || highestAgain < lowestStop)) {
+        const bool againOnTop = lowestAgain > highestStop;
+        Distribution<Chance> againRoll = mapped(
+            roll, [](Wide face) { return face; }, explodes);
+        Distribution<Chance> stopRoll = mapped(
+            roll, [](Wide face) { return face; }, [&](Wide face) { return !explodes(face); });
+        for (Chance& weight : againRoll.weights) {
+            weight /= again;
+        }
+        for (Chance& weight : stopRoll.weights) {
+            weight /= 1 - again;
+        }
+        std::map<std::pair<std::uint64_t, std::uint64_t>, Distribution<Chance>> stopParts;
+        Chance chanceOfRolls = std::pow(1 - again, static_cast<Chance>(count));
+        const std::uint64_t mostRolls = count * mostExplosions;
+        for (std::uint64_t rolls = 0; rolls <= mostRolls; ++rolls) {
+            if (rolls > 0) {
+                chanceOfRolls *=
+                    again * static_cast<Chance>(rolls + count - 1) / static_cast<Chance>(rolls);
+            }
+            if (chanceOfRolls < negligible) {
+                if (static_cast<Chance>(rolls) > meanRolls) {
+                    break;
+                }
+                continue;
+            }
+            const auto [first, end] = keptRanks(modifiers.keeps, rolls + count);
+            const std::uint64_t topSize = againOnTop ? rolls : count;
+            // The ranks of each pool, from its own highest.
+            const auto within = [](std::uint64_t from, std::uint64_t to, std::uint64_t offset,
+                                   std::uint64_t size) {
+                const std::uint64_t a = std::clamp(from, offset, offset + size) - offset;
+                const std::uint64_t b = std::clamp(to, offset, offset + size) - offset;
+                return std::pair{a, std::max(a, b)};
+            };
+            const auto [topFirst, topEnd] = within(first, end, 0, topSize);
+            const auto [bottomFirst, bottomEnd] =
+                within(first, end, topSize, rolls + count - topSize);
+            const auto partOf = [&](const Distribution<Chance>& unit, std::uint64_t size,
+                                    std::uint64_t from, std::uint64_t to) {
+                if (size == 0) {
+                    return single<Chance>(0, 1);
+                }
+                return rankedDice(unit, size, from, to, part, work);
+            };
+            Distribution<Chance> againPart = againOnTop
+                                                 ? partOf(againRoll, rolls, topFirst, topEnd)
+                                                 : partOf(againRoll, rolls, bottomFirst, bottomEnd);
+            const std::pair<std::uint64_t, std::uint64_t> stopRanks =
+                againOnTop ? std::pair{bottomFirst, bottomEnd} : std::pair{topFirst, topEnd};
+            auto found = stopParts.find(stopRanks);
+            if (found == stopParts.end()) {
+                found = stopParts
+                            .emplace(stopRanks,
+                                     partOf(stopRoll, count, stopRanks.first, stopRanks.second))
+                            .first;
+            }
+            addPart(convolve(againPart, found->second, work), chanceOfRolls);
+        }
+        return withHighest(out);
+    }
     Wide lowestPart = 0, highestPart = 0;
     for (const Level& level : levels) {
         lowestPart = std::min(lowestPart, level.part);
@@ -1317,15 +1095,9 @@ Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution
         for (const auto& [key, weight] : state) {
             done[std::get<2>(key)] += weight;
         }
-        Distribution<Chance> part{least, 1, std::move(done), least, greatest};
-        for (Chance& weight : part.weights) {
-            weight *= chanceOfRolls;
-        }
-        addInto(out, part, work);
-        out.lowest = std::min(out.lowest, part.lowest);
-        out.highest = std::max(out.highest, part.highest);
+        addPart({least, 1, std::move(done), kept * lowestPart, kept * highestPart}, chanceOfRolls);
     }
-    return out;
+    return withHighest(out);
 }
 
 // The odds of a group of dice of node's modifiers whose every face must stand alone
@@ -1841,166 +1613,6 @@ DiceWays countable(const DiceNode& node, Work& work) {
 
 }  // namespace
 
-namespace {
-
-DiceTest testOf(const DiceComparison& comparison) {
-    DiceTest test;
-    test.value = comparison.value;
-    switch (comparison.kind) {
-        case DiceComparison::Kind::Equal:
-            test.kind = DiceTest::Kind::Equal;
-            break;
-        case DiceComparison::Kind::Below:
-            test.kind = DiceTest::Kind::Below;
-            break;
-        case DiceComparison::Kind::AtMost:
-            test.kind = DiceTest::Kind::AtMost;
-            break;
-        case DiceComparison::Kind::Above:
-            test.kind = DiceTest::Kind::Above;
-            break;
-        case DiceComparison::Kind::AtLeast:
-            test.kind = DiceTest::Kind::AtLeast;
-            break;
-    }
-    return test;
-}
-
-DiceNode numberNode(std::int64_t value) {
-    DiceNode node;
-    node.integer = value;
-    return node;
-}
-
-DiceNode pairNode(DiceNode::Kind kind, DiceNode a, DiceNode b) {
-    DiceNode node;
-    node.kind = kind;
-    node.operands.push_back(std::move(a));
-    node.operands.push_back(std::move(b));
-    return node;
-}
-
-// The tree of an expression of groups.
-DiceTree treeOf(const DiceExpression& expression) {
-    DiceTree tree;
-    tree.repeats = expression.repeats;
-    bool started = false;
-    for (const DiceGroup& group : expression.groups) {
-        DiceNode dice;
-        dice.kind = DiceNode::Kind::Dice;
-        dice.faces = group.fudge ? DiceFaces::Fudge : DiceFaces::Numbered;
-        dice.operands.push_back(numberNode(static_cast<std::int64_t>(group.count)));
-        if (!group.fudge) {
-            dice.operands.push_back(numberNode(static_cast<std::int64_t>(group.sides)));
-        }
-        DiceModifiers& modifiers = dice.modifiers;
-        if (group.reroll) {
-            modifiers.reroll = testOf(*group.reroll);
-        }
-        modifiers.rerollOnce = group.rerollOnce;
-        modifiers.explosion = group.explosion == DiceGroup::Explosion::None
-                                  ? DiceModifiers::Explosion::None
-                              : group.explosion == DiceGroup::Explosion::Exploding
-                                  ? DiceModifiers::Explosion::Exploding
-                                  : DiceModifiers::Explosion::Compounding;
-        modifiers.explodeOn = testOf(group.explodeOn);
-        if (group.keep != DiceGroup::Keep::All) {
-            modifiers.keeps.push_back({group.keep == DiceGroup::Keep::Highest
-                                           ? DiceKeep::Rule::KeepHighest
-                                           : DiceKeep::Rule::KeepLowest,
-                                       group.kept});
-        }
-        if (group.success) {
-            modifiers.success = testOf(*group.success);
-        }
-        if (group.failure) {
-            modifiers.failure = testOf(*group.failure);
-        }
-        if (group.multiplier != 1) {
-            dice =
-                pairNode(DiceNode::Kind::Multiply, std::move(dice), numberNode(group.multiplier));
-        }
-        if (!started) {
-            tree.root = group.negative ? [&] {
-                DiceNode negated;
-                negated.kind = DiceNode::Kind::Negate;
-                negated.operands.push_back(std::move(dice));
-                return negated;
-            }()
-                                       : std::move(dice);
-            started = true;
-        } else {
-            tree.root = pairNode(group.negative ? DiceNode::Kind::Subtract : DiceNode::Kind::Add,
-                                 std::move(tree.root), std::move(dice));
-        }
-    }
-    if (!started) {
-        tree.root = numberNode(expression.constant);
-    } else if (expression.constant != 0) {
-        tree.root =
-            pairNode(DiceNode::Kind::Add, std::move(tree.root), numberNode(expression.constant));
-    }
-    return tree;
-}
-
-}  // namespace
-
-DiceOdds diceOdds(const DiceExpression& expression, std::string_view text) {
-    return diceOdds(treeOf(expression), text);
-}
-
-DiceOdds oldDiceOdds(const DiceExpression& expression, std::string_view text) {
-    Work work(text);
-    DiceOdds odds;
-    std::vector<Chance> chances;
-    Distribution<Chance> shape;
-    if (countable(expression)) {
-        Distribution<DiceWays> ways = expressionOdds<DiceWays>(expression, work);
-        odds.allWays = total(ways);
-        shape = {ways.least, ways.step, {}, ways.lowest, ways.highest};
-        for (const DiceWays count : ways.weights) {
-            shape.weights.push_back(static_cast<Chance>(count) / static_cast<Chance>(odds.allWays));
-        }
-        odds.ways = std::move(ways.weights);
-    } else {
-        shape = expressionOdds<Chance>(expression, work);
-    }
-    odds.least = wholeValue(shape.lowest);
-    odds.greatest = wholeValue(shape.highest);
-    std::size_t first = 0;
-    std::size_t end = shape.weights.size();
-    if (explodes(expression)) {
-        while (first < end && odds.below + shape.weights[first] < oddsTail) {
-            odds.below += shape.weights[first++];
-        }
-        while (end > first && odds.above + shape.weights[end - 1] < oddsTail) {
-            odds.above += shape.weights[--end];
-        }
-    }
-    Chance mean = 0;
-    for (std::size_t index = 0; index < shape.weights.size(); ++index) {
-        mean += static_cast<Chance>(shape.valueAt(index)) * shape.weights[index];
-    }
-    Chance variance = 0;
-    for (std::size_t index = 0; index < shape.weights.size(); ++index) {
-        const Chance off = static_cast<Chance>(shape.valueAt(index)) - mean;
-        variance += off * off * shape.weights[index];
-    }
-    odds.mean = mean;
-    odds.deviation = std::sqrt(variance);
-    std::vector<DiceWays> listedWays;
-    for (std::size_t index = first; index < end; ++index) {
-        if (shape.weights[index] != 0) {
-            odds.outcomes.push_back({wholeValue(shape.valueAt(index)), shape.weights[index]});
-            if (!odds.ways.empty()) {
-                listedWays.push_back(odds.ways[index]);
-            }
-        }
-    }
-    odds.ways = std::move(listedWays);
-    return odds;
-}
-
 DiceOdds diceOdds(const DiceTree& tree, std::string_view text) {
     Work work(text);
     const DiceNode& root = tree.root;
@@ -2067,7 +1679,7 @@ DiceOdds diceOdds(const DiceTree& tree, std::string_view text) {
         std::vector<Atom> rows;
         std::string last;
         for (const Atom& atom : atoms) {
-            std::string shown = shownValue(atom.value);
+            std::string shown = formatDiceValue(atom.value);
             if (!rows.empty() && shown == last) {
                 rows.back().chance += atom.chance;
                 rows.back().ways += atom.ways;
@@ -2162,14 +1774,14 @@ std::string oddsTable(std::string_view text, const DiceOdds& odds, bool blocks) 
     std::vector<Row> rows;
     if (odds.below > 0) {
         rows.push_back(
-            {std::string("<").append(shownValue(odds.outcomes.front().value)), odds.below});
+            {std::string("<").append(formatDiceValue(odds.outcomes.front().value)), odds.below});
     }
     for (const DiceOutcome& outcome : odds.outcomes) {
-        rows.push_back({shownValue(outcome.value), outcome.chance});
+        rows.push_back({formatDiceValue(outcome.value), outcome.chance});
     }
     if (odds.above > 0) {
         rows.push_back(
-            {std::string(">").append(shownValue(odds.outcomes.back().value)), odds.above});
+            {std::string(">").append(formatDiceValue(odds.outcomes.back().value)), odds.above});
     }
     std::size_t resultWidth = 0, percentWidth = 0;
     long double most = 0;
@@ -2196,9 +1808,9 @@ std::string oddsTable(std::string_view text, const DiceOdds& odds, bool blocks) 
         .append(", standard deviation ")
         .append(fixed(odds.deviation, 4))
         .append(", least ")
-        .append(shownValue(odds.least))
+        .append(formatDiceValue(odds.least))
         .append(", greatest ")
-        .append(shownValue(odds.greatest))
+        .append(formatDiceValue(odds.greatest))
         .append("\n");
     return table;
 }

@@ -17,7 +17,7 @@
 namespace {
 
 DiceOdds oddsOf(const std::string& text) {
-    return diceOdds(readDiceExpression(text), text);
+    return diceOdds(readDiceTree(text), text);
 }
 
 // The listed results and their counts of ways.
@@ -807,41 +807,53 @@ class MillionRolls : public testing::TestWithParam<const char*> {};
 TEST_P(MillionRolls, HoldTheOdds) {
     constexpr int rolls = 1'000'000;
     const std::string dice = GetParam();
-    const DiceExpression expression = readDiceExpression(dice);
-    const DiceOdds odds = diceOdds(expression, dice);
+    const DiceTree tree = readDiceTree(dice);
+    const DiceOdds odds = diceOdds(tree, dice);
     FairRandom random(FairRandom::keyFromSeed(1));
     FairDiceSource source(random);
-    const DiceTree tree = readDiceTree(dice);
-    std::map<std::int64_t, int> seen;
-    for (int roll = 0; roll < rolls; ++roll) {
-        ++seen[rollDiceTree(tree, source, nullptr).integer];
+    // Each roll's row: a whole result by its value (those beyond the listed ones to the
+    // ends), another by how it prints.
+    std::map<std::string, std::size_t> rowOf;
+    for (std::size_t row = 0; row < odds.outcomes.size(); ++row) {
+        rowOf[formatDiceValue(odds.outcomes[row].value)] = row;
     }
-    // Bins: [first value, expected rolls, rolls seen].
+    std::vector<long> seen(odds.outcomes.size(), 0);
+    for (int roll = 0; roll < rolls; ++roll) {
+        const DiceValue value = rollDiceTree(tree, source, nullptr);
+        if (value.whole) {
+            ASSERT_TRUE(odds.least.whole && odds.greatest.whole) << dice;
+            ASSERT_GE(value.integer, odds.least.integer) << dice;
+            ASSERT_LE(value.integer, odds.greatest.integer) << dice;
+            const auto after = std::upper_bound(
+                odds.outcomes.begin(), odds.outcomes.end(), value.integer,
+                [](std::int64_t v, const DiceOutcome& o) { return v < o.value.integer; });
+            ++seen[after == odds.outcomes.begin()
+                       ? 0
+                       : static_cast<std::size_t>(after - odds.outcomes.begin() - 1)];
+        } else {
+            const auto row = rowOf.find(formatDiceValue(value));
+            ASSERT_NE(row, rowOf.end()) << dice << ": " << formatDiceValue(value);
+            ++seen[row->second];
+        }
+    }
+    // Bins of rows: expected rolls, rolls seen.
     struct Bin {
-        std::int64_t from;
-        double expected;
-        long seen;
+        double expected = 0;
+        long seen = 0;
     };
     std::vector<Bin> bins;
-    double pending = static_cast<double>(odds.below) * rolls;
-    std::int64_t from = INT64_MIN;
-    for (const DiceOutcome& outcome : odds.outcomes) {
-        pending += static_cast<double>(outcome.chance) * rolls;
-        if (pending >= 20) {
-            bins.push_back({from, pending, 0});
-            pending = 0;
-            from = outcome.value.integer + 1;
+    Bin pending{static_cast<double>(odds.below) * rolls, 0};
+    for (std::size_t row = 0; row < odds.outcomes.size(); ++row) {
+        pending.expected += static_cast<double>(odds.outcomes[row].chance) * rolls;
+        pending.seen += seen[row];
+        if (pending.expected >= 20) {
+            bins.push_back(pending);
+            pending = {};
         }
     }
     ASSERT_FALSE(bins.empty()) << dice;
-    bins.back().expected += pending + static_cast<double>(odds.above) * rolls;
-    for (const auto& [value, count] : seen) {
-        ASSERT_GE(value, odds.least.integer) << dice;
-        ASSERT_LE(value, odds.greatest.integer) << dice;
-        auto bin = std::upper_bound(bins.begin(), bins.end(), value,
-                                    [](std::int64_t v, const Bin& b) { return v < b.from; });
-        (bin == bins.begin() ? bin : bin - 1)->seen += count;
-    }
+    bins.back().expected += pending.expected + static_cast<double>(odds.above) * rolls;
+    bins.back().seen += pending.seen;
     double chiSquare = 0;
     for (const Bin& bin : bins) {
         const double off = static_cast<double>(bin.seen) - bin.expected;
@@ -852,11 +864,20 @@ TEST_P(MillionRolls, HoldTheOdds) {
         << dice << ": " << bins.size() << " bins";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, MillionRolls,
-                         testing::Values("2d6", "4d6kh3", "2d20kl1", "5d8dh2", "4d6s1", "3d6d1",
-                                         "3dF", "d%", "2d6+1d4-3", "d20-1d4", "3d6*10", "10d10>=8",
-                                         "5d6>=5f1", "6d6=6", "d6!", "2d6!!", "3d10!10>=8",
-                                         "d10!>=9", "4d6r1", "2d6ro<3", "4d6!!kh3", "6x2d6",
-                                         "d6r1!", "dF!", "3d4!!>=7", "20-d6!", "20d20kh10"));
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, MillionRolls,
+    testing::Values("2d6", "4d6kh3", "2d20kl1", "5d8dh2", "4d6s1", "3d6d1", "3dF", "d%",
+                    "2d6+1d4-3", "d20-1d4", "3d6*10", "10d10>=8", "5d6>=5f1", "6d6=6", "d6!",
+                    "2d6!!", "3d10!10>=8", "d10!>=9", "4d6r1", "2d6ro<3", "4d6!!kh3", "6x2d6",
+                    "d6r1!", "dF!", "3d4!!>=7", "20-d6!", "20d20kh10",
+                    // The language's forms.
+                    "{4d6, 2d10, d4}", "{4d6,2d10}k1", "{3d20+5}>40", "{4d6+2d8}k2",
+                    "{2d6, d8, 3}kh2dl1", "{2d6, d8}>5", "(2d6+3)*2", "1d6+2*3", "4d8*(5+2d10)",
+                    "2d10/d20", "d15%2", "3d20^4", "(4-2)d10", "3d(2*6)", "(1d4)d6", "1d20+-5",
+                    "round(4d10/3)", "floor(2d6/4)", "abs(4d10-25)", "min(4d6, 2d10)",
+                    "max(2d6, d12)", "sqrt(3d6)", "2d20cs", "4d6sd", "4d6min3", "4d6max3", "2d6!p",
+                    "2d6!!p", "4d10!p<=3", "2d10u", "2d10uo", "4d6u", "dF.1", "4dF.2", "5d10!k2",
+                    "4d6!d1", "3d10k1dh1", "4d10dh1dl2", "2d6<>4", "2d6!<>4", "d6r", "d6ro", "7",
+                    "4d6kh3>=5", "3d6!<3kh2"));
 
 }  // namespace
