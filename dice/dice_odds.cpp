@@ -56,6 +56,8 @@ struct Distribution {
     std::vector<Weight> weights;
     Wide lowest = 0;
     Wide highest = 0;
+    // Whether the weights read the same from either end, by how they were made.
+    bool mirrored = false;
 
     Wide valueAt(std::size_t index) const { return least + static_cast<Wide>(index) * step; }
 };
@@ -107,19 +109,29 @@ Distribution<Weight> convolve(Distribution<Weight> a, Distribution<Weight> b, Wo
     restep(a, step, work);
     restep(b, step, work);
     work.charge(static_cast<double>(a.weights.size()) * static_cast<double>(b.weights.size()));
-    Distribution<Weight> sum{
-        a.least + b.least, step,
-        std::vector<Weight>(a.weights.size() + b.weights.size() - 1, Weight{0}),
-        a.lowest + b.lowest, a.highest + b.highest};
-    for (std::size_t i = 0; i < a.weights.size(); ++i) {
-        const Weight weight = a.weights[i];
-        if (weight == Weight{0}) {
-            continue;
+    const std::size_t n = a.weights.size(), m = b.weights.size();
+    Distribution<Weight> sum{a.least + b.least,
+                             step,
+                             std::vector<Weight>(n + m - 1, Weight{0}),
+                             a.lowest + b.lowest,
+                             a.highest + b.highest,
+                             a.mirrored && b.mirrored};
+    // Of two sums that read the same from either end, so does theirs: its first half is
+    // enough.
+    const std::size_t computed = sum.mirrored ? (n + m) / 2 : n + m - 1;
+    const Weight* const x = a.weights.data();
+    const Weight* const y = b.weights.data();
+    for (std::size_t k = 0; k < computed; ++k) {
+        const std::size_t from = k + 1 > m ? k + 1 - m : 0;
+        const std::size_t to = std::min(k, n - 1);
+        Weight total{0};
+        for (std::size_t i = from; i <= to; ++i) {
+            total += x[i] * y[k - i];
         }
-        Weight* const out = sum.weights.data() + i;
-        for (std::size_t j = 0; j < b.weights.size(); ++j) {
-            out[j] += weight * b.weights[j];
-        }
+        sum.weights[k] = total;
+    }
+    for (std::size_t k = computed; k < n + m - 1; ++k) {
+        sum.weights[k] = sum.weights[n + m - 2 - k];
     }
     return sum;
 }
@@ -157,6 +169,7 @@ struct Ends {
 // in the "<LEAST" or ">GREATEST" line.
 void trim(Distribution<Chance>& distribution, Ends ends) {
     auto& weights = distribution.weights;
+    distribution.mirrored = distribution.mirrored && !ends.low && !ends.high;
     std::size_t first = 0;
     while (ends.low && first + 1 < weights.size() && weights[first] < negligible) {
         ++first;
@@ -236,6 +249,7 @@ const auto everyFace = [](Wide) { return true; };
 
 // Adds part's weights into sum, both on values of step 1.
 void addInto(Distribution<Chance>& sum, const Distribution<Chance>& part, Work& work) {
+    sum.mirrored = false;
     if (sum.weights.empty()) {
         sum.least = part.least;
         sum.weights = part.weights;
@@ -749,14 +763,14 @@ Distribution<Weight> clampedRoll(const DiceNode& node, Wide sides, Work& work) {
     switch (node.faces) {
         case DiceFaces::Numbered:
             work.charge(static_cast<double>(sides));
-            roll = {1, 1, std::vector<Weight>(static_cast<std::size_t>(sides), Weight{1}), 1,
-                    sides};
+            roll = {1, 1,     std::vector<Weight>(static_cast<std::size_t>(sides), Weight{1}),
+                    1, sides, true};
             break;
         case DiceFaces::Fudge:
-            roll = {-1, 1, {Weight{1}, Weight{1}, Weight{1}}, -1, 1};
+            roll = {-1, 1, {Weight{1}, Weight{1}, Weight{1}}, -1, 1, true};
             break;
         case DiceFaces::FudgeOne:
-            roll = {-1, 1, {Weight{1}, Weight{4}, Weight{1}}, -1, 1};
+            roll = {-1, 1, {Weight{1}, Weight{4}, Weight{1}}, -1, 1, true};
             break;
     }
     const DiceModifiers& modifiers = node.modifiers;
@@ -789,6 +803,7 @@ Distribution<Chance> rolledAgain(const Distribution<Chance>& roll, int limit,
     }
     allAgain /= rerolled == 0 ? 1 : rerolled;
     Distribution<Chance> out = roll;
+    out.mirrored = false;
     for (std::size_t index = 0; index < roll.weights.size(); ++index) {
         out.weights[index] =
             roll.weights[index] / all * (again(roll.valueAt(index)) ? allAgain : stands);
