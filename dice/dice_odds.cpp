@@ -898,7 +898,7 @@ Distribution<Chance> explodedDie(const DiceNode& node, const Distribution<Chance
 Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution<Chance>& roll,
                                         std::uint64_t count, Work& work) {
     const DiceModifiers& modifiers = node.modifiers;
-    if (modifiers.penetrating || count > mostKeptDice) {
+    if (count > mostKeptDice) {
         work.refuse();
     }
     const auto explodes = [&](Wide face) { return meetsTest(modifiers.explodeOn, face); };
@@ -1115,46 +1115,109 @@ Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution
     return withHighest(out);
 }
 
-// The odds of a group of dice of node's modifiers whose every face must stand alone
-// (unique): the dice one after another, the faces that stand so far as the state.
-template <typename Weight>
-Distribution<Weight> uniqueDice(const DiceNode& node, const Distribution<Chance>& roll,
-                                std::uint64_t count, Work& work) {
+// The odds of a group of dice of node followed roll by roll, for the forms no shortcut
+// covers: unique dice (each face must stand alone, explosions' rolls too), and penetrating
+// dice each a die of its own that are kept or dropped. The state after each die: the faces
+// that stand so far (for unique dice) and the dice's values (sorted, for keeps) or their sum.
+Distribution<Chance> rolledInTurn(const DiceNode& node, const Distribution<Chance>& roll,
+                                  std::uint64_t count, Work& work) {
     const DiceModifiers& modifiers = node.modifiers;
-    if (modifiers.explosion != DiceModifiers::Explosion::None) {
-        work.refuse();
-    }
+    const bool unique = modifiers.unique;
+    const bool kept = !modifiers.keeps.empty();
+    const bool scored = counts(modifiers);
+    const bool exploding = modifiers.explosion == DiceModifiers::Explosion::Exploding;
+    const bool compounding = modifiers.explosion == DiceModifiers::Explosion::Compounding;
     const int limit = modifiers.uniqueOnce ? 1 : mostRerolls;
-    std::map<std::vector<Wide>, Chance> states{{{}, 1}};
-    for (std::uint64_t die = 0; die < count; ++die) {
-        std::map<std::vector<Wide>, Chance> next;
-        work.charge(static_cast<double>(states.size()) * static_cast<double>(roll.weights.size()) *
-                    static_cast<double>(die + 1));
-        for (const auto& [faces, weight] : states) {
-            const auto taken = [&](Wide face) {
-                return (!modifiers.uniqueOn || meetsTest(*modifiers.uniqueOn, face)) &&
-                       std::binary_search(faces.begin(), faces.end(), face);
-            };
-            const Distribution<Chance> stands = rolledAgain(roll, limit, taken);
-            for (std::size_t index = 0; index < stands.weights.size(); ++index) {
-                if (stands.weights[index] == 0) {
-                    continue;
-                }
-                std::vector<Wide> more = faces;
-                more.insert(std::upper_bound(more.begin(), more.end(), stands.valueAt(index)),
-                            stands.valueAt(index));
-                next[std::move(more)] += weight * stands.weights[index];
-            }
+    const auto part = [&](Wide value) { return scored ? scoreUnder(modifiers, value) : value; };
+    // Keeps of the highest only need the highest dice so far (and of the lowest, the lowest).
+    std::optional<std::uint64_t> highest, lowest;
+    bool fromTop = true, fromBottom = true;
+    for (const DiceKeep& keep : modifiers.keeps) {
+        fromTop = fromTop && (keep.rule == DiceKeep::Rule::KeepHighest ||
+                              keep.rule == DiceKeep::Rule::DropHighest);
+        fromBottom = fromBottom && (keep.rule == DiceKeep::Rule::KeepLowest ||
+                                    keep.rule == DiceKeep::Rule::DropLowest);
+        if (keep.rule == DiceKeep::Rule::KeepHighest) {
+            highest = std::min(highest.value_or(keep.count), keep.count);
         }
-        states = std::move(next);
+        if (keep.rule == DiceKeep::Rule::KeepLowest) {
+            lowest = std::min(lowest.value_or(keep.count), keep.count);
+        }
+    }
+    // faces, then the dice (or their sum, alone).
+    using State = std::pair<std::vector<Wide>, std::vector<Wide>>;
+    const auto addDie = [&](State& state, Wide value) {
+        if (kept) {
+            auto& dice = state.second;
+            dice.insert(std::upper_bound(dice.begin(), dice.end(), value, std::greater<>()), value);
+            if (fromTop && highest && dice.size() > *highest) {
+                dice.pop_back();
+            }
+            if (fromBottom && lowest && dice.size() > *lowest) {
+                dice.erase(dice.begin());
+            }
+        } else {
+            state.second[0] += part(value);
+        }
+    };
+    std::map<State, Chance> states{{{{}, {kept ? std::vector<Wide>{} : std::vector<Wide>{0}}}, 1}};
+    for (std::uint64_t die = 0; die < count; ++die) {
+        std::map<State, Chance> finished;
+        // The rolls of this die so far: the state, and the compounded total.
+        std::map<std::pair<State, Wide>, Chance> rolling;
+        for (auto& [state, weight] : states) {
+            rolling[{state, 0}] += weight;
+        }
+        for (int explosions = 0; !rolling.empty(); ++explosions) {
+            std::map<std::pair<State, Wide>, Chance> next;
+            for (const auto& [at, weight] : rolling) {
+                const auto& [state, total] = at;
+                const auto taken = [&](Wide face) {
+                    return (!modifiers.uniqueOn || meetsTest(*modifiers.uniqueOn, face)) &&
+                           std::binary_search(state.first.begin(), state.first.end(), face);
+                };
+                const Distribution<Chance> stands = unique ? rolledAgain(roll, limit, taken) : roll;
+                // Each step copies and orders a state: a few dozen multiply-adds' time.
+                work.charge(32 * static_cast<double>(stands.weights.size()) *
+                            static_cast<double>(state.first.size() + state.second.size() + 1));
+                for (std::size_t index = 0; index < stands.weights.size(); ++index) {
+                    const Chance chance = weight * stands.weights[index];
+                    // A chain of explosions is followed until what is left of it is negligible.
+                    if (chance == 0 || (explosions > 0 && chance < negligible)) {
+                        continue;
+                    }
+                    const Wide face = stands.valueAt(index);
+                    State more = state;
+                    if (unique) {
+                        more.first.insert(
+                            std::upper_bound(more.first.begin(), more.first.end(), face), face);
+                    }
+                    const Wide value = face - (modifiers.penetrating && explosions > 0 ? 1 : 0);
+                    const bool again = modifiers.explosion != DiceModifiers::Explosion::None &&
+                                       meetsTest(modifiers.explodeOn, face) &&
+                                       explosions < mostExplosions;
+                    if (exploding || !again) {
+                        addDie(more, compounding ? total + value : value);
+                    }
+                    if (again) {
+                        next[{std::move(more), exploding ? 0 : total + value}] += chance;
+                    } else {
+                        finished[std::move(more)] += chance;
+                    }
+                }
+            }
+            rolling = std::move(next);
+        }
+        states = std::move(finished);
     }
     std::vector<std::pair<Wide, Chance>> values;
-    const auto [first, end] = keptRanks(modifiers.keeps, count);
-    for (const auto& [faces, weight] : states) {
-        Wide sum = 0;
-        for (std::uint64_t rank = first; rank < end; ++rank) {
-            const Wide face = faces[faces.size() - 1 - rank];
-            sum += counts(modifiers) ? scoreUnder(modifiers, face) : face;
+    for (const auto& [state, weight] : states) {
+        Wide sum = kept ? 0 : state.second[0];
+        if (kept) {
+            const auto [first, end] = keptRanks(modifiers.keeps, state.second.size());
+            for (std::uint64_t rank = first; rank < end; ++rank) {
+                sum += part(state.second[rank]);
+            }
         }
         values.emplace_back(sum, weight);
     }
@@ -1162,11 +1225,7 @@ Distribution<Weight> uniqueDice(const DiceNode& node, const Distribution<Chance>
     if (!odds.dense) {
         work.refuse();
     }
-    if constexpr (std::is_same_v<Weight, Chance>) {
-        return odds.lattice;
-    } else {
-        work.refuse();
-    }
+    return odds.lattice;
 }
 
 // The value of a group of dice of node, count and sides given.
@@ -1180,7 +1239,7 @@ Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide
     if constexpr (std::is_same_v<Weight, Chance>) {
         const Distribution<Chance> roll = standingRoll(node, sides, work);
         if (modifiers.unique) {
-            return uniqueDice<Chance>(node, roll, count, work);
+            return rolledInTurn(node, roll, count, work);
         }
         switch (modifiers.explosion) {
             case DiceModifiers::Explosion::None:
@@ -1204,7 +1263,8 @@ Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide
             }
             case DiceModifiers::Explosion::Exploding: {
                 if (kept) {
-                    return keptExplodingRolls(node, roll, count, work);
+                    return modifiers.penetrating ? rolledInTurn(node, roll, count, work)
+                                                 : keptExplodingRolls(node, roll, count, work);
                 }
                 Ends grows;
                 const Distribution<Chance> die = explodedDie(node, roll, scored, grows, work);

@@ -878,6 +878,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "max(2d6, d12)", "sqrt(3d6)", "2d20cs", "4d6sd", "4d6min3", "4d6max3", "2d6!p",
                     "2d6!!p", "4d10!p<=3", "2d10u", "2d10uo", "4d6u", "dF.1", "4dF.2", "5d10!k2",
                     "4d6!d1", "3d10k1dh1", "4d10dh1dl2", "2d6<>4", "2d6!<>4", "d6r", "d6ro", "7",
-                    "4d6kh3>=5", "3d6!<3kh2"));
+                    "4d6kh3>=5", "3d6!<3kh2", "2d6!pk1", "5d10!pk2", "2d6!pd1", "4d6!u", "3d6!!u",
+                    "6d6u>=4", "{5d6!, 3d10!}k1", "4d10!>=9kl2"));
 
 }  // namespace
