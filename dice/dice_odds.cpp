@@ -28,7 +28,8 @@ constexpr Chance negligible = 1e-40L;
 class Work {
   public:
     explicit Work(std::string_view text)
-        : complaint_("too much to work out for the odds of '" + std::string(text) + "'") {}
+        : text_(text),
+          complaint_("too much to work out for the odds of '" + std::string(text) + "'") {}
     void charge(double steps) {
         expect(steps);
         used_ += steps;
@@ -40,8 +41,16 @@ class Work {
         }
     }
     [[noreturn]] void refuse() const { throw CommandError(complaint_); }
+    // Refuses a roll group's pool that is not followed.
+    [[noreturn]] void unpooled() const {
+        throw CommandError("no odds for '" + std::string(text_) +
+                           "': keeps on a roll group of one part take only groups of dice "
+                           "added or subtracted, without keeps, counts or explosions of "
+                           "their own");
+    }
 
   private:
+    std::string_view text_;
     std::string complaint_;
     double used_ = 0;
 };
@@ -560,8 +569,12 @@ class Collected {
     void add(const DiceValue& value, Weight weight) {
         if (whole_) {
             wholes_.emplace_back(value.integer, weight);
+            compactOnce(
+                wholes_, [](Wide a, Wide b) { return a < b; },
+                [](Wide a, Wide b) { return a == b; });
         } else {
             reals_.emplace_back(value.asReal(), weight);
+            compactOnce(reals_, realBefore, realSame);
         }
     }
     NodeOdds<Weight> odds(Work& work) {
@@ -569,7 +582,29 @@ class Collected {
     }
 
   private:
+    // Values in the millions are merged as they come, to hold no more than the distinct ones
+    // and a million more.
+    template <typename Value, typename Before, typename Same>
+    void compactOnce(std::vector<std::pair<Value, Weight>>& values, Before before, Same same) {
+        if (values.size() < compacted_ + (std::size_t{1} << 20)) {
+            return;
+        }
+        std::sort(values.begin(), values.end(),
+                  [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+        std::size_t kept = 0;
+        for (std::size_t index = 0; index < values.size(); ++index) {
+            if (kept > 0 && same(values[kept - 1].first, values[index].first)) {
+                values[kept - 1].second += values[index].second;
+            } else {
+                values[kept++] = values[index];
+            }
+        }
+        values.resize(kept);
+        compacted_ = kept;
+    }
+
     bool whole_;
+    std::size_t compacted_ = 0;
     std::vector<std::pair<Wide, Weight>> wholes_;
     std::vector<std::pair<double, Weight>> reals_;
 };
@@ -595,7 +630,8 @@ NodeOdds<Weight> mappedOdds(const NodeOdds<Weight>& a, bool whole, F f, Work& wo
 template <typename Weight, typename F>
 NodeOdds<Weight> pairedOdds(const NodeOdds<Weight>& a, const NodeOdds<Weight>& b, bool whole, F f,
                             Work& work) {
-    work.charge(static_cast<double>(a.size()) * static_cast<double>(b.size()));
+    // Each pair is ordered among the others: a few dozen multiply-adds' time.
+    work.charge(24 * static_cast<double>(a.size()) * static_cast<double>(b.size()));
     Collected<Weight> out(whole);
     a.forEach([&](const DiceValue& x, Weight wx) {
         b.forEach([&](const DiceValue& y, Weight wy) { out.add(f(x, y), wx * wy); });
@@ -1448,14 +1484,14 @@ void poolTerms(const DiceNode& node, int sign, std::vector<PoolTerm>& terms,
             if (!modifiers.keeps.empty() || counts(modifiers) || modifiers.unique ||
                 modifiers.explosion == DiceModifiers::Explosion::Exploding ||
                 rolls(node.operands[0]) || (node.operands.size() > 1 && rolls(node.operands[1]))) {
-                work.refuse();
+                work.unpooled();
             }
             terms.push_back({&node, sign});
             return;
         }
         default:
             if (rolls(node)) {
-                work.refuse();
+                work.unpooled();
             }
             rest.emplace_back(&node, sign);
     }

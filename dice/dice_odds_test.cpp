@@ -771,7 +771,8 @@ TEST(DiceOdds, TablesShowTinyChancesAndTheRest) {
 
 // Too much to work out is refused, and what is within reach is not.
 TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
-    for (const std::string dice : {"d4294967296", "1000000d6", "3000d100kh5", "10001d2kh1"}) {
+    for (const std::string dice :
+         {"d4294967296", "1000000d6", "3000d100kh5", "10001d2kh1", "20d20*20d20*20d20", "30d6u"}) {
         try {
             oddsOf(dice);
             ADD_FAILURE() << dice;
@@ -781,6 +782,18 @@ TEST(DiceOdds, RefusesOnlyWhatIsTooMuch) {
             EXPECT_EQ(error.status, exitUsage);
         }
     }
+    // A pool of a roll group's one part takes only plain groups added and subtracted.
+    for (const std::string dice : {"{2d6*2}k1", "{2d6!+d4}k1", "{4d6kh3+d4}k1", "{(1d4)d6}k1"}) {
+        try {
+            oddsOf(dice);
+            ADD_FAILURE() << dice;
+        } catch (const CommandError& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with("no odds for '" + dice + "': "))
+                << error.what();
+            EXPECT_EQ(error.status, exitUsage);
+        }
+    }
+    EXPECT_EQ(oddsOf("{2d6!!-d4+3}k1").least.integer, -4 + 3);
     EXPECT_EQ(oddsOf("1000d6").outcomes.size(), 5001u);
     // A million dice with one result each: one result.
     for (const auto& [dice, value] : {std::pair<std::string, std::int64_t>{"1000000d1", 1'000'000},
