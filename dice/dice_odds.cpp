@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <string>
@@ -1780,8 +1781,12 @@ DiceOdds diceOdds(const DiceTree& tree, std::string_view text) {
             variance += off * off * atom.chance;
         }
     }
-    odds.mean = mean;
-    odds.deviation = std::sqrt(variance);
+    const bool anyNumber = std::any_of(atoms.begin(), atoms.end(), [](const Atom& atom) {
+        return !std::isnan(atom.value.asReal());
+    });
+    odds.mean = anyNumber ? mean : std::numeric_limits<Chance>::quiet_NaN();
+    odds.deviation = anyNumber && std::isfinite(mean) ? std::sqrt(variance)
+                                                      : std::numeric_limits<Chance>::quiet_NaN();
     if (whole) {
         odds.least = wholeValue(lowest);
         odds.greatest = wholeValue(highest);
@@ -1834,6 +1839,9 @@ constexpr int barWidth = 40;
 
 // value with digits decimals, never "-0.0000".
 std::string fixed(long double value, int digits) {
+    if (!std::isfinite(value)) {
+        return formatDiceValue({false, 0, static_cast<double>(value)});
+    }
     char text[64];
     const auto result =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);

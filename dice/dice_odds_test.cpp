@@ -396,6 +396,18 @@ TEST(DiceOdds, TheLanguageAgreesWithTablesWorkedOutByHand) {
                     .ends_with("\nmean 1.7500, standard deviation 0.8539, least 0.5, greatest 3\n"))
         << oddsTable("d6/2", half, false);
     EXPECT_EQ(static_cast<std::uint64_t>(half.allWays), 6u);
+    // Endless and undefined results: the mean of those that are numbers, or none.
+    const std::string endless = oddsTable(
+        "t", treeOdds(apply(Kind::Divide, number(1), apply(Kind::Subtract, dice(1, 3), number(1)))),
+        false);
+    EXPECT_TRUE(endless.ends_with(
+        "\nmean Infinity, standard deviation NaN, least 0.5, greatest Infinity\n"))
+        << endless;
+    const std::string undefined = oddsTable(
+        "t", treeOdds(call(F::Sqrt, apply(Kind::Subtract, number(0), dice(1, 4)))), false);
+    EXPECT_TRUE(
+        undefined.ends_with("\nmean NaN, standard deviation NaN, least NaN, greatest NaN\n"))
+        << undefined;
 }
 
 // Every roll of independent dice of these sides, counted by the value it gives.
