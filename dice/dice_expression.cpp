@@ -130,24 +130,24 @@ Wide absolute(Wide value) {
 }
 
 // Every value a node can take lies from least to greatest (whole nodes exactly, others in
-// doubles, which may be infinite); maybeNaN when it may be no number at all.
+// doubles, which may be infinite). A value that is no number (0/0) is left out: what must
+// be whole of it is 0.
 struct Range {
     Wide least = 0;
     Wide greatest = 0;
     double low = 0;
     double high = 0;
-    bool maybeNaN = false;
 };
 
 Range wholeRange(Wide least, Wide greatest) {
-    return {least, greatest, static_cast<double>(least), static_cast<double>(greatest), false};
+    return {least, greatest, static_cast<double>(least), static_cast<double>(greatest)};
 }
 
-Range realRange(double low, double high, bool maybeNaN) {
+Range realRange(double low, double high) {
     if (std::isnan(low) || std::isnan(high)) {
-        return {0, 0, -infinity, infinity, true};
+        return {0, 0, -infinity, infinity};
     }
-    return {0, 0, low, high, maybeNaN};
+    return {0, 0, low, high};
 }
 
 const struct {
@@ -378,13 +378,14 @@ class TreeReader {
         return base;
     }
 
-    DiceNode binary(DiceNode::Kind kind, DiceNode left, const Range& leftRange, DiceNode right,
+    // left kind right; range holds left's range and becomes the result's.
+    DiceNode binary(DiceNode::Kind kind, DiceNode left, Range& range, DiceNode right,
                     const Range& rightRange) {
         DiceNode node;
         node.kind = kind;
         node.operands.push_back(std::move(left));
         node.operands.push_back(std::move(right));
-        Range range;
+        const Range leftRange = range;
         return finish(std::move(node), {leftRange, rightRange}, range);
     }
 
@@ -429,7 +430,7 @@ class TreeReader {
                 DiceNode node;
                 node.whole = false;
                 std::from_chars(text_.data() + start, text_.data() + at_, node.real);
-                range = realRange(node.real, node.real, false);
+                range = realRange(node.real, node.real);
                 return node;
             }
             DiceNode count = wholeNumber(static_cast<std::int64_t>(whole), range);
@@ -594,8 +595,8 @@ class TreeReader {
             test.kind = Kind::Above;
         } else if (take("=")) {
             test.kind = Kind::Equal;
-        } else if (!bareEqual ||
-                   (digitsAt(at_) == 0 && !(peek() == '-' && isDigit(peek(at_ + 1))))) {
+        } else if (!bareEqual || digitsAt(at_) == 0) {
+            // A bare face has no sign: d6!-4 is d6! less 4.
             return std::nullopt;
         }
         const bool negative = take("-");
@@ -926,22 +927,20 @@ class TreeReader {
             whole = whole && operand.whole;
         }
         using Kind = DiceNode::Kind;
-        const auto hull = [](std::initializer_list<double> values, bool nan) {
+        const auto hull = [](std::initializer_list<double> values) {
             double low = infinity, high = -infinity;
-            bool maybeNaN = nan;
             for (const double value : values) {
                 if (std::isnan(value)) {
-                    maybeNaN = true;
-                    continue;
+                    // inf - inf and 0 * inf: any value on either side.
+                    return realRange(-infinity, infinity);
                 }
                 low = std::min(low, value);
                 high = std::max(high, value);
             }
-            return realRange(low, high, maybeNaN);
+            return realRange(low, high);
         };
         const Range& a = operands[0];
         const Range b = operands.size() > 1 ? operands[1] : Range{};
-        const bool nan = a.maybeNaN || b.maybeNaN;
         switch (node.kind) {
             case Kind::Group: {
                 if (node.modifiers.success) {
@@ -953,13 +952,11 @@ class TreeReader {
                 bool allWhole = whole;
                 if (!allWhole) {
                     double low = 0, high = 0;
-                    bool maybeNaN = false;
                     for (const Range& part : operands) {
                         low += std::min(0.0, part.low);
                         high += std::max(0.0, part.high);
-                        maybeNaN = maybeNaN || part.maybeNaN;
                     }
-                    range = realRange(low, high, maybeNaN);
+                    range = realRange(low, high);
                     break;
                 }
                 Wide least = 0, greatest = 0;
@@ -976,15 +973,15 @@ class TreeReader {
                 break;
             }
             case Kind::Negate:
-                range = whole ? wholeRange(-a.greatest, -a.least) : realRange(-a.high, -a.low, nan);
+                range = whole ? wholeRange(-a.greatest, -a.least) : realRange(-a.high, -a.low);
                 break;
             case Kind::Add:
                 range = whole ? wholeRange(a.least + b.least, a.greatest + b.greatest)
-                              : hull({a.low + b.low, a.high + b.high}, nan);
+                              : hull({a.low + b.low, a.high + b.high});
                 break;
             case Kind::Subtract:
                 range = whole ? wholeRange(a.least - b.greatest, a.greatest - b.least)
-                              : hull({a.low - b.high, a.high - b.low}, nan);
+                              : hull({a.low - b.high, a.high - b.low});
                 break;
             case Kind::Multiply:
                 if (whole) {
@@ -993,17 +990,15 @@ class TreeReader {
                     range = wholeRange(*std::min_element(std::begin(products), std::end(products)),
                                        *std::max_element(std::begin(products), std::end(products)));
                 } else {
-                    range =
-                        hull({a.low * b.low, a.low * b.high, a.high * b.low, a.high * b.high}, nan);
+                    range = hull({a.low * b.low, a.low * b.high, a.high * b.low, a.high * b.high});
                 }
                 break;
             case Kind::Divide:
                 whole = false;
                 if (b.low <= 0 && b.high >= 0) {
-                    range = realRange(-infinity, infinity, true);
+                    range = realRange(-infinity, infinity);
                 } else {
-                    range =
-                        hull({a.low / b.low, a.low / b.high, a.high / b.low, a.high / b.high}, nan);
+                    range = hull({a.low / b.low, a.low / b.high, a.high / b.low, a.high / b.high});
                 }
                 break;
             case Kind::Modulo:
@@ -1019,8 +1014,7 @@ class TreeReader {
                 } else {
                     const double divisor = std::max(std::fabs(b.low), std::fabs(b.high));
                     range = hull({-divisor, divisor, b.low <= 0 && b.high >= 0 ? a.low : 0,
-                                  b.low <= 0 && b.high >= 0 ? a.high : 0},
-                                 nan || std::isinf(a.low) || std::isinf(a.high));
+                                  b.low <= 0 && b.high >= 0 ? a.high : 0});
                 }
                 break;
             case Kind::Power:
@@ -1028,11 +1022,11 @@ class TreeReader {
                 if (whole) {
                     range = powerRange(a, b);
                 } else {
-                    range = realRange(-infinity, infinity, true);
+                    range = realRange(-infinity, infinity);
                 }
                 break;
             case Kind::Function:
-                range = functionRange(node.function, a, b, whole, nan);
+                range = functionRange(node.function, a, b, whole);
                 break;
             default:
                 break;
@@ -1062,10 +1056,9 @@ class TreeReader {
         return wholeRange(-top, top);
     }
 
-    Range functionRange(DiceFunction function, const Range& a, const Range& b, bool& whole,
-                        bool nan) const {
+    Range functionRange(DiceFunction function, const Range& a, const Range& b, bool& whole) const {
         const auto wholeOf = [&](double low, double high) {
-            if (a.maybeNaN || !(low >= -9.2e18 && high <= 9.2e18)) {
+            if (!(low >= -9.2e18 && high <= 9.2e18)) {
                 refuse("its total could pass the 64-bit range");
             }
             whole = true;
@@ -1081,7 +1074,7 @@ class TreeReader {
                 }
                 return realRange(
                     a.low <= 0 && a.high >= 0 ? 0 : std::min(std::fabs(a.low), std::fabs(a.high)),
-                    std::max(std::fabs(a.low), std::fabs(a.high)), nan);
+                    std::max(std::fabs(a.low), std::fabs(a.high)));
             case DiceFunction::Sign:
                 whole = true;
                 return wholeRange(a.low < 0   ? -1
@@ -1099,35 +1092,35 @@ class TreeReader {
             case DiceFunction::Max:
                 return whole ? wholeRange(std::max(a.least, b.least),
                                           std::max(a.greatest, b.greatest))
-                             : realRange(std::max(a.low, b.low), std::max(a.high, b.high), nan);
+                             : realRange(std::max(a.low, b.low), std::max(a.high, b.high));
             case DiceFunction::Min:
                 return whole ? wholeRange(std::min(a.least, b.least),
                                           std::min(a.greatest, b.greatest))
-                             : realRange(std::min(a.low, b.low), std::min(a.high, b.high), nan);
+                             : realRange(std::min(a.low, b.low), std::min(a.high, b.high));
             case DiceFunction::Pow:
                 if (whole && b.least >= 0) {
                     return powerRange(a, b);
                 }
                 whole = false;
-                return realRange(-infinity, infinity, true);
+                return realRange(-infinity, infinity);
             case DiceFunction::Exp:
                 whole = false;
-                return realRange(std::exp(a.low), std::exp(a.high), nan);
+                return realRange(std::exp(a.low), std::exp(a.high));
             case DiceFunction::Log:
                 whole = false;
                 return realRange(a.low > 0 ? std::log(a.low) : -infinity,
-                                 a.high > 0 ? std::log(a.high) : -infinity, nan || a.low < 0);
+                                 a.high > 0 ? std::log(a.high) : -infinity);
             case DiceFunction::Sqrt:
                 whole = false;
                 return realRange(a.low > 0 ? std::sqrt(a.low) : 0,
-                                 a.high > 0 ? std::sqrt(a.high) : 0, nan || a.low < 0);
+                                 a.high > 0 ? std::sqrt(a.high) : 0);
             case DiceFunction::Sin:
             case DiceFunction::Cos:
                 whole = false;
-                return realRange(-1, 1, nan || std::isinf(a.low) || std::isinf(a.high));
+                return realRange(-1, 1);
             case DiceFunction::Tan:
                 whole = false;
-                return realRange(-infinity, infinity, true);
+                return realRange(-infinity, infinity);
         }
         return a;
     }
@@ -1138,7 +1131,7 @@ class TreeReader {
         using Kind = DiceNode::Kind;
         if (node.kind == Kind::Number) {
             return node.whole ? wholeRange(node.integer, node.integer)
-                              : realRange(node.real, node.real, false);
+                              : realRange(node.real, node.real);
         }
         if (node.kind == Kind::Dice) {
             return diceRange(node, rangeOf(node.operands[0]), sidesRangeOf(node), pooled);

@@ -64,6 +64,7 @@ struct RolledDice {
     std::vector<Piece> pieces;            // every roll shown, in order
     std::vector<std::size_t> firstPiece;  // per die: its first piece (rerolls before it)
     std::vector<std::size_t> lastPiece;   // per die: the piece that stands
+    bool showing = true;                  // pieces kept; otherwise only the values
 };
 
 // The ranks (in ascending order of value) every keep of a pool of n keeps: [from, to).
@@ -170,6 +171,13 @@ Wide wholePower(Wide base, Wide exponent) {
     return result;
 }
 
+// How a group's value enters the expression, for the sign --separate shows before it.
+enum class Entry { Added, Subtracted, Apart };
+
+Entry flipped(Entry entry) {
+    return entry == Entry::Subtracted ? Entry::Added : Entry::Subtracted;
+}
+
 DiceValue whole(Wide value) {
     return {true, static_cast<std::int64_t>(value), 0};
 }
@@ -181,7 +189,7 @@ class Roller {
   public:
     Roller(DiceSource& source, std::string* shown) : source_(source), shown_(shown) {}
 
-    DiceValue evaluate(const DiceNode& node, bool negative) {
+    DiceValue evaluate(const DiceNode& node, Entry entry) {
         using Kind = DiceNode::Kind;
         if (replay_ != nullptr && (node.kind == Kind::Dice || node.kind == Kind::Group)) {
             const auto found = replay_->find(&node);
@@ -193,18 +201,19 @@ class Roller {
             case Kind::Number:
                 return node.whole ? whole(node.integer) : real(node.real);
             case Kind::Dice:
-                return dice(node, negative);
+                return dice(node, entry);
             case Kind::Group:
-                return group(node, negative);
+                return group(node, entry);
             case Kind::Negate: {
-                const DiceValue a = evaluate(node.operands[0], !negative);
+                const DiceValue a = evaluate(node.operands[0], flipped(entry));
                 return node.whole ? whole(-Wide{a.integer}) : real(-a.asReal());
             }
             case Kind::Add:
             case Kind::Subtract: {
-                const DiceValue a = evaluate(node.operands[0], negative);
+                const Entry left = entry == Entry::Apart ? Entry::Added : entry;
+                const DiceValue a = evaluate(node.operands[0], left);
                 const bool subtract = node.kind == Kind::Subtract;
-                const DiceValue b = evaluate(node.operands[1], subtract != negative);
+                const DiceValue b = evaluate(node.operands[1], subtract ? flipped(left) : left);
                 if (node.whole) {
                     return whole(subtract ? Wide{a.integer} - b.integer
                                           : Wide{a.integer} + b.integer);
@@ -214,10 +223,14 @@ class Roller {
             default:
                 break;
         }
-        // The other operators start their operands' signs afresh.
+        // The other operators start their operands' signs afresh, but rolldice's 3d6*10: a
+        // group times a number enters the sum as the group.
         std::vector<DiceValue> operands;
+        const bool scaled = node.kind == Kind::Multiply && node.operands[1].kind == Kind::Number &&
+                            node.operands[0].kind == Kind::Dice;
         for (const DiceNode& operand : node.operands) {
-            operands.push_back(evaluate(operand, false));
+            operands.push_back(
+                evaluate(operand, scaled && operands.empty() ? entry : Entry::Apart));
         }
         if (collecting_ > 0) {
             return whole(0);
@@ -295,18 +308,20 @@ class Roller {
     }
 
     // Starts a group's dice on the line: its sign, unless it is the first and added.
-    void showSign(bool negative) {
+    void showSign(Entry entry) {
         if (shown_ == nullptr) {
             return;
         }
-        if (negative) {
+        if (entry == Entry::Subtracted) {
             shown_->append(" -");
         } else if (!firstShown_) {
-            shown_->append(" +");
+            shown_->append(entry == Entry::Added ? " +" : " |");
         }
         firstShown_ = false;
     }
 
+  public:
+    // Whether a group of dice has no modifiers: summed as drawn.
     static bool plain(const DiceNode& node) {
         const DiceModifiers& m = node.modifiers;
         return node.faces != DiceFaces::FudgeOne && !m.least && !m.most && !m.reroll && !m.unique &&
@@ -314,21 +329,27 @@ class Roller {
                !m.criticalSuccess && !m.criticalFailure && m.sort == DiceSort::None;
     }
 
-    DiceValue dice(const DiceNode& node, bool negative) {
+  private:
+    DiceValue dice(const DiceNode& node, Entry entry) {
         // A count and sides are rolled for what they are, in a roll group's pool or not.
         const int collecting = std::exchange(collecting_, 0);
-        const auto count = static_cast<std::uint64_t>(evaluate(node.operands[0], false).integer);
+        const auto count =
+            static_cast<std::uint64_t>(evaluate(node.operands[0], Entry::Apart).integer);
         const std::uint64_t sides =
             node.faces == DiceFaces::Numbered
-                ? static_cast<std::uint64_t>(evaluate(node.operands[1], false).integer)
+                ? static_cast<std::uint64_t>(evaluate(node.operands[1], Entry::Apart).integer)
             : node.faces == DiceFaces::Fudge ? 3
                                              : 6;
         collecting_ = collecting;
         if (plain(node) && collecting_ == 0) {
-            return plainDice(node, count, sides, negative);
+            return plainDice(node, count, sides, entry);
         }
         DieRoller roller(node, sides, source_);
         RolledDice rolled;
+        rolled.showing = shown_ != nullptr || collecting_ > 0;
+        if (node.modifiers.explosion != DiceModifiers::Explosion::Exploding) {
+            rolled.values.reserve(count);
+        }
         for (std::uint64_t die = 0; die < count; ++die) {
             roller.rollDie(rolled);
         }
@@ -343,7 +364,7 @@ class Roller {
             kept = keptOf(m.keeps, rolled.values);
         }
         const auto counts = [&](std::size_t die) { return kept.empty() || kept[die]; };
-        for (std::size_t die = 0; die < rolled.values.size(); ++die) {
+        for (std::size_t die = 0; rolled.showing && die < rolled.values.size(); ++die) {
             Piece& piece = rolled.pieces[rolled.lastPiece[die]];
             piece.marks |= counts(die) ? 0 : Dropped;
             const std::int64_t face = piece.value;
@@ -354,7 +375,7 @@ class Roller {
         }
         if (collecting_ > 0) {
             // A roll group pools the dice that count here; the value follows from them.
-            Pooled pooled{&node, negative, std::move(rolled), {}};
+            Pooled pooled{&node, entry, std::move(rolled), {}};
             for (std::size_t die = 0; die < pooled.rolled.values.size(); ++die) {
                 if (counts(die)) {
                     pooled.inPool.push_back(die);
@@ -370,7 +391,7 @@ class Roller {
             }
         }
         if (shown_ != nullptr) {
-            showSign(negative);
+            showSign(entry);
             showDice(node, rolled);
         }
         return whole(value);
@@ -407,11 +428,11 @@ class Roller {
 
     // Dice with no modifiers: summed as drawn, a block of draws at a time, never held.
     DiceValue plainDice(const DiceNode& node, std::uint64_t count, std::uint64_t sides,
-                        bool negative) {
+                        Entry entry) {
         const std::int64_t offset = node.faces == DiceFaces::Numbered ? 1 : -1;
-        showSign(negative);
+        showSign(entry);
         Wide sum = 0;
-        constexpr std::size_t block = 1024;
+        constexpr std::size_t block = 256;
         std::uint64_t draws[block];
         for (std::uint64_t done = 0; done < count;) {
             const auto now = static_cast<std::size_t>(std::min<std::uint64_t>(block, count - done));
@@ -439,7 +460,9 @@ class Roller {
             : node_(node), m_(node.modifiers), sides_(sides), source_(source) {}
 
         void rollDie(RolledDice& rolled) {
-            rolled.firstPiece.push_back(rolled.pieces.size());
+            if (rolled.showing) {
+                rolled.firstPiece.push_back(rolled.pieces.size());
+            }
             const bool separate = m_.explosion == DiceModifiers::Explosion::Exploding;
             Wide total = 0;
             bool exploded = false;
@@ -456,11 +479,13 @@ class Roller {
                     std::uint16_t pieceMarks = marks;
                     pieceMarks |= again ? Exploded : 0;
                     pieceMarks |= again && m_.penetrating ? Penetrated : 0;
-                    rolled.pieces.push_back({counted, pieceMarks});
                     rolled.values.push_back(counted);
-                    rolled.lastPiece.push_back(rolled.pieces.size() - 1);
-                    if (again) {
-                        rolled.firstPiece.push_back(rolled.pieces.size());
+                    if (rolled.showing) {
+                        rolled.pieces.push_back({counted, pieceMarks});
+                        rolled.lastPiece.push_back(rolled.pieces.size() - 1);
+                        if (again) {
+                            rolled.firstPiece.push_back(rolled.pieces.size());
+                        }
                     }
                 } else {
                     total += counted;
@@ -474,9 +499,11 @@ class Roller {
             if (!separate) {
                 std::uint16_t marks = exploded ? std::uint16_t{Compounded} : lastMarks_;
                 marks |= exploded && m_.penetrating ? Penetrated : 0;
-                rolled.pieces.push_back({static_cast<std::int64_t>(total), marks});
                 rolled.values.push_back(static_cast<std::int64_t>(total));
-                rolled.lastPiece.push_back(rolled.pieces.size() - 1);
+                if (rolled.showing) {
+                    rolled.pieces.push_back({static_cast<std::int64_t>(total), marks});
+                    rolled.lastPiece.push_back(rolled.pieces.size() - 1);
+                }
             }
         }
 
@@ -513,7 +540,10 @@ class Roller {
             if (m_.reroll) {
                 for (int again = m_.rerollOnce ? 1 : mostRerolls;
                      again > 0 && m_.reroll->meets(face); --again) {
-                    rolled.pieces.push_back({face, static_cast<std::uint16_t>(marks | Rerolled)});
+                    if (rolled.showing) {
+                        rolled.pieces.push_back(
+                            {face, static_cast<std::uint16_t>(marks | Rerolled)});
+                    }
                     face = rollFace(marks);
                 }
             }
@@ -522,8 +552,10 @@ class Roller {
                      again > 0 && (!m_.uniqueOn || m_.uniqueOn->meets(face)) &&
                      seen_.count(face) > 0;
                      --again) {
-                    rolled.pieces.push_back(
-                        {face, static_cast<std::uint16_t>(marks | UniqueRerolled)});
+                    if (rolled.showing) {
+                        rolled.pieces.push_back(
+                            {face, static_cast<std::uint16_t>(marks | UniqueRerolled)});
+                    }
                     face = rollFace(marks);
                 }
             }
@@ -541,18 +573,18 @@ class Roller {
     // A group of dice inside a roll group of one part with keeps: its dice join the pool.
     struct Pooled {
         const DiceNode* node;
-        bool negative;
+        Entry entry;
         RolledDice rolled;
         std::vector<std::size_t> inPool;
     };
 
-    DiceValue group(const DiceNode& node, bool negative) {
+    DiceValue group(const DiceNode& node, Entry entry) {
         if (collecting_ > 0) {
             // A roll group inside a pooled one keeps its own dice.
             const int collecting = std::exchange(collecting_, 0);
             std::vector<Pooled> outer = std::move(pool_);
             pool_.clear();
-            const DiceValue value = group(node, negative);
+            const DiceValue value = group(node, entry);
             pool_ = std::move(outer);
             collecting_ = collecting;
             recorded_.emplace_back(&node, value);
@@ -560,7 +592,7 @@ class Roller {
         }
         const DiceModifiers& m = node.modifiers;
         if (node.operands.size() == 1 && !m.keeps.empty()) {
-            return pooledGroup(node, negative);
+            return pooledGroup(node, entry);
         }
         std::string* const line = shown_;
         const bool first = firstShown_;
@@ -570,7 +602,7 @@ class Roller {
             std::string text;
             shown_ = line != nullptr ? &text : nullptr;
             firstShown_ = true;
-            values.push_back(evaluate(part, false));
+            values.push_back(evaluate(part, Entry::Apart));
             parts.push_back(std::move(text));
         }
         shown_ = line;
@@ -590,11 +622,15 @@ class Roller {
             kept = keptOf(m.keeps, order);
         }
         if (shown_ != nullptr) {
-            showSign(negative);
+            showSign(entry);
             shown_->append(" {");
             for (std::size_t part = 0; part < parts.size(); ++part) {
                 shown_->append(part > 0 ? "," : "");
-                if (kept[part] || parts[part].empty()) {
+                if (parts[part].empty()) {
+                    // A part without dice shows its value.
+                    parts[part] = " " + formatDiceValue(values[part]);
+                }
+                if (kept[part]) {
                     shown_->append(parts[part]);
                 } else {
                     shown_->append(" (").append(parts[part].substr(1)).append(")");
@@ -632,7 +668,7 @@ class Roller {
 
     // {A}k...: the dice of A's groups ranked together, the keeps drop from them all, and A
     // is worked out again without the dropped ones (nothing is drawn again).
-    DiceValue pooledGroup(const DiceNode& node, bool negative) {
+    DiceValue pooledGroup(const DiceNode& node, Entry entry) {
         std::vector<Pooled> outer = std::move(pool_);
         pool_.clear();
         auto outerRecorded = std::move(recorded_);
@@ -642,7 +678,7 @@ class Roller {
         std::string nested;
         shown_ = line != nullptr ? &nested : nullptr;
         ++collecting_;
-        evaluate(node.operands[0], false);
+        evaluate(node.operands[0], Entry::Apart);
         --collecting_;
         std::vector<Pooled> pooled = std::move(pool_);
         pool_ = std::move(outer);
@@ -671,7 +707,7 @@ class Roller {
             if (line != nullptr) {
                 shown_ = &text;
                 firstShown_ = first;
-                showSign(group.negative);
+                showSign(group.entry);
                 showDice(*group.node, group.rolled);
                 first = false;
             }
@@ -679,12 +715,12 @@ class Roller {
         shown_ = nullptr;
         const auto* outerReplay = replay_;
         replay_ = &replay;
-        const DiceValue value = evaluate(node.operands[0], false);
+        const DiceValue value = evaluate(node.operands[0], Entry::Apart);
         replay_ = outerReplay;
         shown_ = line;
         firstShown_ = firstOnLine;
         if (shown_ != nullptr) {
-            showSign(negative);
+            showSign(entry);
             shown_->append(" {").append(text).append(nested).append(" }");
         }
         if (node.modifiers.success) {
@@ -711,5 +747,16 @@ class Roller {
 
 DiceValue rollDiceTree(const DiceTree& tree, DiceSource& source, std::string* shown) {
     Roller roller(source, shown);
-    return roller.evaluate(tree.root, false);
+    return roller.evaluate(tree.root, Entry::Apart);
+}
+
+std::optional<PlainDice> plainDiceOf(const DiceTree& tree) {
+    const DiceNode& root = tree.root;
+    if (root.kind != DiceNode::Kind::Dice || !Roller::plain(root) ||
+        root.faces != DiceFaces::Numbered || root.operands[0].kind != DiceNode::Kind::Number ||
+        root.operands[1].kind != DiceNode::Kind::Number) {
+        return std::nullopt;
+    }
+    return PlainDice{static_cast<std::uint64_t>(root.operands[0].integer),
+                     static_cast<std::uint64_t>(root.operands[1].integer)};
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dice/dice_expression.h"
@@ -42,3 +43,12 @@ class FairDiceSource final : public DiceSource {
 // critical, (2) dropped, a roll group as " {" its parts ", " apart " }", a dropped part in
 // parentheses. Plain groups are summed as drawn and never held.
 DiceValue rollDiceTree(const DiceTree& tree, DiceSource& source, std::string* shown);
+
+// NdS with no modifiers, the whole of an expression: its count and sides.
+struct PlainDice {
+    std::uint64_t count;
+    std::uint64_t sides;
+};
+// The plain dice tree is, if it is only that: a caller may then sum N draws below S plus N
+// itself, which is what rollDiceTree draws and gives.
+std::optional<PlainDice> plainDiceOf(const DiceTree& tree);

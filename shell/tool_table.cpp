@@ -132,10 +132,10 @@ constexpr std::array tools = {
     Tool{.command = "roll",
          .operands = "[DICE...]",
          .summary = "a total of DICE, e.g. 3d6 (default d6)",
-         .description = "Rolls each DICE: [N]dS (N dice of S sides, S a number, % or F) and whole\n"
-                        "numbers added and subtracted, with keep and drop (4d6kh3), exploding\n"
-                        "(d6!), rerolls (2d6r1), successes (10d10>=8) and rolldice's 6x3d6,\n"
-                        "3d6*10 and 4d6s1. With no DICE, d6; --odds gives the chances instead.",
+         .description = "Rolls each DICE: [N]dS groups (S a number, % or F) and numbers with\n"
+                        "+ - * / % ^ and parentheses, keeps (4d6kh3), explosions (d6!), rerolls\n"
+                        "(2d6r1), successes (10d10>=8), roll groups ({4d6,2d10}k1), functions\n"
+                        "(round(4d10/3)), rolldice's 6x3d6. No DICE: d6; --odds: the chances.",
          .oneShot = runDiceRollCommand,
          .options = {"count", "separate", "odds"}},
     Tool{.command = "teams",

@@ -101,156 +101,597 @@ STATES = ["Alabama", "Montana", "Alaska", "Nebraska", "Arizona", "Nevada", "Arka
 
 def meets(test, face):
     kind, value = test
-    return {"=": face == value, "<": face < value, "<=": face <= value, ">": face > value,
-            ">=": face >= value}[kind]
+    if isinstance(face, float) and face != face:
+        return kind == "<>"
+    return {"=": face == value, "<>": face != value, "<": face < value, "<=": face <= value,
+            ">": face > value, ">=": face >= value}[kind]
 
 
-
-def read_test(text, at, bare):
-    """The manual's TEST at text[at:]: a face V or =V, <V, <=V, >V, >=V (a bare V only where
-    bare); (test, where it ends) or (None, at)."""
-    match = re.compile(r"(=|<=|>=|<|>)(-?\d+)" + (r"|(\d+)" if bare else "")).match(text, at)
-    if not match:
-        return None, at
-    if match.group(1):
-        return (match.group(1), int(match.group(2))), match.end()
-    return ("=", int(match.group(3))), match.end()
+FUNCTIONS = {"abs": 1, "ceil": 1, "cos": 1, "exp": 1, "floor": 1, "log": 1, "max": 2,
+             "min": 2, "pow": 2, "round": 1, "sign": 1, "sin": 1, "sqrt": 1, "tan": 1}
 
 
-def read_dice(text):
-    """A DICE as the manual writes it: ([K]x, groups, the whole numbers added up). A group is a
-    dict of its count, sides, fudge, sign and modifiers."""
-    repeats = 1
-    match = re.match(r"(\d+)x", text)
-    at = 0
-    if match:
-        repeats, at = int(match.group(1)), match.end()
-    groups, constant, sign = [], 0, 1
-    last_was_group = False
-    while True:
-        match = re.compile(r"(\d*)d(\d+|%|F)").match(text, at)
+class DiceText:
+    """A DICE read by the manual's grammar into nested tuples: ("num", value), ("dice", count,
+    sides, faces, modifiers), ("group", parts, modifiers), (operator, operands...) and
+    ("fn", name, operands)."""
+
+    def __init__(self, text):
+        self.text, self.at = text, 0
+
+    def peek(self, length=1):
+        return self.text[self.at:self.at + length]
+
+    def take(self, word):
+        if self.text.startswith(word, self.at):
+            self.at += len(word)
+            return True
+        return False
+
+    def spaces(self):
+        while True:
+            if self.peek() in (" ", "\t"):
+                self.at += 1
+            elif self.peek() == "[":
+                end = self.text.find("]", self.at)
+                self.at = len(self.text) if end < 0 else end + 1
+            elif self.peek() == "#" or self.peek(2) == "//":
+                self.at = len(self.text)
+            elif self.peek(2) == "/*":
+                end = self.text.find("*/", self.at + 2)
+                self.at = len(self.text) if end < 0 else end + 2
+            else:
+                return
+
+    def digits(self):
+        match = re.compile(r"\d+").match(self.text, self.at)
+        self.at = match.end()
+        return int(match.group(0))
+
+    def read(self):
+        repeats = 1
+        match = re.compile(r" *(\d+)x").match(self.text)
         if match:
-            group = {"count": int(match.group(1) or 1), "fudge": match.group(2) == "F",
-                     "sides": {"%": 100, "F": 3}.get(match.group(2)) or int(match.group(2) or 0),
-                     "sign": sign, "keep": None, "reroll": None, "once": False,
-                     "explode": None, "compound": False, "success": None, "failure": None,
-                     "times": 1}
-            at = match.end()
-            at = read_modifiers(text, at, group)
-            groups.append(group)
-            last_was_group = True
-        else:
-            match = re.compile(r"\d+").match(text, at)
-            constant += sign * int(match.group(0))
-            at = match.end()
+            repeats, self.at = int(match.group(1)), match.end()
+        return repeats, self.sum()
+
+    def sum(self):
+        left = self.product()
+        while True:
+            self.spaces()
+            if self.peek() not in ("+", "-") or not self.peek():
+                return left
+            operator = "add" if self.text[self.at] == "+" else "sub"
+            self.at += 1
+            right = self.product()
             # rolldice's sN after the number added drops the lowest dice of the group before.
-            if last_was_group and text.startswith("s", at):
-                at = read_modifiers(text, at, groups[-1])
-            last_was_group = False
-        if at == len(text):
-            return repeats, groups, constant
-        sign = 1 if text[at] == "+" else -1
-        at += 1
+            if right[0] == "num" and isinstance(right[1], int) and re.compile(r"s\d").match(
+                    self.text, self.at):
+                self.at += 1
+                last_dice(left)[4]["keeps"].append(("dl", self.digits()))
+            left = (operator, left, right)
 
+    def product(self):
+        left = self.unary()
+        while True:
+            self.spaces()
+            if self.peek() == "*" and self.peek(2) != "**":
+                operator = "mul"
+            elif self.peek() == "/" and self.peek(2) not in ("//", "/*"):
+                operator = "div"
+            elif self.peek() == "%":
+                operator = "mod"
+            else:
+                return left
+            self.at += 1
+            right = self.unary()
+            if operator == "mul" and left[0] == "dice" and right[0] == "num" and self.at < len(
+                    self.text) and self.text[self.at] in "!rukds=<>fcm":
+                # rolldice's 3d6*10 lets the group's modifiers go on after the number.
+                self.modifiers(left)
+            left = (operator, left, right)
 
-def read_modifiers(text, at, group):
-    highest = group["sides"] if not group["fudge"] else 1
-    while at < len(text):
-        c = text[at]
-        if c == "!":
-            at += 1
-            if text.startswith("!", at):
-                group["compound"], at = True, at + 1
-            test, at = read_test(text, at, True)
-            group["explode"] = test or ("=", highest)
-        elif c == "r":
-            at += 1
-            if text.startswith("o", at):
-                group["once"], at = True, at + 1
-            group["reroll"], at = read_test(text, at, True)
-        elif c in "kds":
-            # khN kN: the N highest kept; klN: the N lowest; dhN: N highest dropped;
-            # dlN dN sN: N lowest dropped. N is 1 when left out.
-            at += 1
-            which = "h" if c == "k" else "l"
-            if at < len(text) and text[at] in "hl":
-                which, at = text[at], at + 1
-            match = re.compile(r"\d*").match(text, at)
-            number, at = int(match.group(0) or 1), match.end()
-            group["keep"] = ("keep" if c == "k" else "drop", which, number)
-        elif c in "=<>":
-            group["success"], at = read_test(text, at, False)
-        elif c == "f":
-            group["failure"], at = read_test(text, at + 1, True)
-        elif c == "*":
-            match = re.compile(r"\d+").match(text, at + 1)
-            group["times"], at = int(match.group(0)), match.end()
-        else:
-            break
-    return at
+    def unary(self):
+        self.spaces()
+        if self.take("-"):
+            return ("neg", self.unary())
+        base = self.atom()
+        self.spaces()
+        if self.take("^") or self.take("**"):
+            return ("pow", base, self.unary())
+        return base
 
-
-def roll_dice(groups, constant, source):
-    """One roll by the manual's RANDOMNESS: (the dice as --separate shows them, the total)."""
-    shown, total = "", constant
-    for number, group in enumerate(groups):
-        if number > 0 or group["sign"] < 0:
-            shown += " +" if group["sign"] > 0 else " -"
-        pieces, values = [], []
-        for _ in range(group["count"]):
-            rolls = []  # every roll of this die: (face, rerolled, exploded)
-            explosions = 0
+    def atom(self):
+        self.spaces()
+        if self.take("("):
+            inner = self.sum()
+            self.spaces()
+            self.take(")")
+            return self.dice(inner) if self.starts_dice() else inner
+        if self.take("{"):
+            parts = [self.sum()]
             while True:
-                face = roll_face(group, source)
-                for _ in range(1 if group["once"] else 100):
-                    if not (group["reroll"] and meets(group["reroll"], face)):
+                self.spaces()
+                if not self.take(","):
+                    break
+                parts.append(self.sum())
+            self.take("}")
+            modifiers = new_modifiers()
+            self.group_modifiers(modifiers)
+            return ("group", parts, modifiers)
+        match = re.compile(r"\d+(\.\d+)?").match(self.text, self.at)
+        if match:
+            self.at = match.end()
+            number = ("num", float(match.group(0)) if match.group(1) else int(match.group(0)))
+            return self.dice(number) if self.starts_dice() else number
+        if self.starts_dice():
+            return self.dice(("num", 1))
+        for name, operands in FUNCTIONS.items():
+            match = re.compile(name + r" *\(").match(self.text, self.at)
+            if match:
+                self.at = match.end()
+                arguments = [self.sum()]
+                for _ in range(operands - 1):
+                    self.spaces()
+                    self.take(",")
+                    arguments.append(self.sum())
+                self.spaces()
+                self.take(")")
+                return ("fn", name, arguments)
+        raise ValueError("not dice: " + self.text[self.at:])
+
+    def starts_dice(self):
+        return re.compile(r"d(\d|%|F|\()").match(self.text, self.at) is not None
+
+    def dice(self, count):
+        self.at += 1
+        sides, faces = None, "numbered"
+        if self.take("%"):
+            sides = ("num", 100)
+        elif self.take("F.1"):
+            faces = "fudge1"
+        elif self.take("F.2") or self.take("F"):
+            faces = "fudge"
+        elif self.take("("):
+            sides = self.sum()
+            self.spaces()
+            self.take(")")
+        else:
+            sides = ("num", self.digits())
+        node = ("dice", count, sides, faces, new_modifiers())
+        self.modifiers(node)
+        return node
+
+    def test(self, bare):
+        """The manual's TEST here: =V, <>V, !=V, <V, <=V, >V, >=V, or where bare a V alone
+        (without a sign: d6!-4 is d6! less 4)."""
+        match = re.compile(r"(<>|!=|<=|>=|<|>|=)(-?\d+)" + (r"|(\d+)" if bare else "")).match(
+            self.text, self.at)
+        if not match:
+            return None
+        self.at = match.end()
+        if match.group(1):
+            return ("<>" if match.group(1) == "!=" else match.group(1), int(match.group(2)))
+        return ("=", int(match.group(3)))
+
+    def keep(self, modifiers, letter):
+        which = "h" if letter == "k" else "l"
+        if self.peek() in ("h", "l") and self.peek():
+            which = self.text[self.at]
+            self.at += 1
+        match = re.compile(r"\d*").match(self.text, self.at)
+        self.at = match.end()
+        modifiers["keeps"].append((letter + which, int(match.group(0) or 1)))
+
+    def modifiers(self, node):
+        modifiers, faces = node[4], node[3]
+        lowest = 1 if faces == "numbered" else -1
+        highest = node[2][1] if faces == "numbered" and node[2][0] == "num" else 1
+        while self.at < len(self.text):
+            c = self.text[self.at]
+            if c == "!":
+                self.at += 1
+                modifiers["explode"] = "compound" if self.take("!") else "explode"
+                modifiers["penetrate"] = self.take("p")
+                modifiers["explode on"] = self.test(True) or ("=", highest)
+            elif c == "r":
+                self.at += 1
+                modifiers["once"] = self.take("o")
+                modifiers["reroll"] = self.test(True) or ("=", lowest)
+            elif c == "u":
+                self.at += 1
+                modifiers["unique"] = "once" if self.take("o") else "always"
+                modifiers["unique on"] = self.test(True)
+            elif c in "kd":
+                self.at += 1
+                self.keep(modifiers, c)
+            elif c == "s":
+                self.at += 1
+                if re.compile(r"\d").match(self.text, self.at):
+                    modifiers["keeps"].append(("dl", self.digits()))
+                else:
+                    modifiers["sort"] = "descending" if self.take("d") else "ascending"
+                    self.take("a")
+            elif c in "=<>":
+                modifiers["success"] = self.test(False)
+            elif c == "f":
+                self.at += 1
+                modifiers["failure"] = self.test(True)
+            elif self.take("cs"):
+                modifiers["critical success"] = self.test(True) or ("=", highest)
+            elif self.take("cf"):
+                modifiers["critical failure"] = self.test(True) or ("=", lowest)
+            elif self.take("min"):
+                modifiers["min"] = int(re.compile(r"-?\d+").match(self.text, self.at).group(0))
+                self.at = re.compile(r"-?\d+").match(self.text, self.at).end()
+            elif self.take("max"):
+                modifiers["max"] = int(re.compile(r"-?\d+").match(self.text, self.at).group(0))
+                self.at = re.compile(r"-?\d+").match(self.text, self.at).end()
+            else:
+                break
+
+    def group_modifiers(self, modifiers):
+        while self.at < len(self.text):
+            c = self.text[self.at]
+            if c in "kd":
+                self.at += 1
+                self.keep(modifiers, c)
+            elif c == "s":
+                self.at += 1
+                modifiers["sort"] = "descending" if self.take("d") else "ascending"
+                self.take("a")
+            elif c in "=<>":
+                modifiers["success"] = self.test(False)
+            elif c == "f":
+                self.at += 1
+                modifiers["failure"] = self.test(True)
+            else:
+                break
+
+
+def new_modifiers():
+    return {"keeps": [], "reroll": None, "once": False, "explode": None, "penetrate": False,
+            "explode on": None, "unique": None, "unique on": None, "success": None,
+            "failure": None, "critical success": None, "critical failure": None, "sort": None,
+            "min": None, "max": None}
+
+
+def last_dice(term):
+    if term[0] == "dice":
+        return term
+    if term[0] in ("add", "sub"):
+        return last_dice(term[2])
+    return term[1]  # a number times dice
+
+
+def kept_ranks(keeps, n):
+    """The ranks, from the lowest, that every keep keeps: range(start, stop)."""
+    start, stop = 0, n
+    for rule, number in keeps:
+        number = min(number, n)
+        if rule == "kh":
+            start = max(start, n - number)
+        elif rule == "kl":
+            stop = min(stop, number)
+        elif rule == "dh":
+            stop = min(stop, n - number)
+        else:
+            start = max(start, number)
+    return start, max(start, stop)
+
+
+def kept_of(keeps, values):
+    """Which of values the keeps keep: of dice that tie the earlier are kept; where both ends
+    are dropped the earlier of equal ones counts as the lower."""
+    start, stop = kept_ranks(keeps, len(values))
+    earlier_higher = stop == len(values) and start > 0
+    order = sorted(range(len(values)),
+                   key=lambda i: (values[i], -i if earlier_higher else i))
+    kept = [False] * len(values)
+    for rank in range(start, stop):
+        kept[order[rank]] = True
+    return kept
+
+
+def piece_text(value, marks):
+    text = str(value)
+    for mark, shown in (("r", "r"), ("u", "u"), ("!", "!"), ("!!", "!!")):
+        if mark in marks:
+            text += shown
+            break
+    for mark in ("p", "^", "v", "**", "__"):
+        if mark in marks:
+            text += mark
+    return "(%s)" % text if "dropped" in marks else text
+
+
+def score(modifiers, value):
+    return (1 if meets(modifiers["success"], value) else 0) - (
+        1 if modifiers["failure"] and meets(modifiers["failure"], value) else 0)
+
+
+class DiceRoller:
+    """One roll by the manual's RANDOMNESS, and the dice as --separate shows them."""
+
+    def __init__(self, source):
+        self.source = source
+        self.shown = []  # pieces of the line, or None while a pooled group collects
+        self.first = True
+        self.collect = None
+        self.replay = None
+
+    def sign(self, entry):
+        """A group after " -" when subtracted, " +" when added but not first, and " |" when
+        an operator or function other than + and - takes it in, but not first."""
+        if entry == "-":
+            self.shown.append(" -")
+        elif not self.first:
+            self.shown.append(" +" if entry == "+" else " |")
+        self.first = False
+
+    def value(self, node, entry="apart"):
+        kind = node[0]
+        if self.replay is not None and kind in ("dice", "group") and id(node) in self.replay:
+            return self.replay[id(node)]
+        if kind == "num":
+            return node[1]
+        if kind == "dice":
+            return self.dice(node, entry)
+        if kind == "group":
+            return self.group(node, entry)
+        if kind == "neg":
+            return -self.value(node[1], "+" if entry == "-" else "-")
+        if kind in ("add", "sub"):
+            left = "+" if entry == "apart" else entry
+            a = self.value(node[1], left)
+            b = self.value(node[2], ({"+": "-", "-": "+"}[left]) if kind == "sub" else left)
+            return a + b if kind == "add" else a - b
+        # A group times a number (rolldice's 3d6*10) enters a sum as the group.
+        scaled = kind == "mul" and node[2][0] == "num" and node[1][0] == "dice"
+        operands = [self.value(operand, entry if scaled and at == 0 else "apart")
+                    for at, operand in enumerate(node[2] if kind == "fn" else node[1:])]
+        if self.collect is not None:
+            return 0
+        return calculate(node[1] if kind == "fn" else kind, operands)
+
+    def roll_face(self, node, marks):
+        modifiers, faces = node[4], node[3]
+        drawn = self.source.draw({"numbered": self.sides, "fudge": 3, "fudge1": 6}[faces])
+        face = {"numbered": drawn + 1, "fudge": drawn - 1,
+                "fudge1": -1 if drawn == 0 else 1 if drawn == 5 else 0}[faces]
+        marks.clear()
+        if modifiers["min"] is not None and face < modifiers["min"]:
+            face, marks[:] = modifiers["min"], ["^"]
+        if modifiers["max"] is not None and face > modifiers["max"]:
+            face, marks[:] = modifiers["max"], ["v"]
+        return face
+
+    def dice(self, node, entry):
+        collect, self.collect = self.collect, None
+        count = self.value(node[1])
+        self.sides = self.value(node[2]) if node[3] == "numbered" else None
+        sides = self.sides
+        self.collect = collect
+        modifiers = node[4]
+        pieces, values, last = [], [], []  # every roll shown; each die; its standing piece
+        firsts, seen = [], set()
+        for _ in range(count):
+            firsts.append(len(pieces))
+            total, exploded, explosions = 0, False, 0
+            while True:
+                self.sides = sides
+                marks = []
+                face = self.roll_face(node, marks)
+                for _ in range(1 if modifiers["once"] else 100):
+                    if not (modifiers["reroll"] and meets(modifiers["reroll"], face)):
                         break
-                    rolls.append((face, "r"))
-                    face = roll_face(group, source)
-                again = (group["explode"] is not None and explosions < 100
-                         and meets(group["explode"], face))
-                rolls.append((face, "!" if again else ""))
+                    pieces.append((face, marks + ["r"]))
+                    face = self.roll_face(node, marks)
+                if modifiers["unique"]:
+                    for _ in range(1 if modifiers["unique"] == "once" else 100):
+                        on = modifiers["unique on"]
+                        if face not in seen or (on and not meets(on, face)):
+                            break
+                        pieces.append((face, marks + ["u"]))
+                        face = self.roll_face(node, marks)
+                    seen.add(face)
+                again = (modifiers["explode"] is not None and explosions < 100
+                         and meets(modifiers["explode on"], face))
+                counted = face - (1 if modifiers["penetrate"] and explosions > 0 else 0)
+                if modifiers["explode"] == "explode":
+                    piece_marks = marks + (["!"] if again else []) + (
+                        ["p"] if again and modifiers["penetrate"] else [])
+                    pieces.append((counted, piece_marks))
+                    values.append(counted)
+                    last.append(len(pieces) - 1)
+                    if again:
+                        firsts.append(len(pieces))
+                else:
+                    total += counted
+                    standing = marks
+                exploded = exploded or again
                 if not again:
                     break
                 explosions += 1
-            faces = [face for face, mark in rolls if mark != "r"]
-            if group["explode"] and not group["compound"]:
-                # Each roll of an exploding die is a die of its own, marked as it shows.
-                pieces += ["%d%s" % roll for roll in rolls]
-                if group["success"]:
-                    values.append(sum(score(group, face) for face in faces))
+            if modifiers["explode"] != "explode":
+                marks = (["!!"] + (["p"] if modifiers["penetrate"] else [])) if exploded else standing
+                pieces.append((total, marks))
+                values.append(total)
+                last.append(len(pieces) - 1)
+        kept = kept_of(modifiers["keeps"], values) if modifiers["keeps"] else [True] * len(values)
+        for die, standing in enumerate(last):
+            face, marks = pieces[standing]
+            marks = marks + ([] if kept[die] else ["dropped"])
+            if modifiers["critical success"] and meets(modifiers["critical success"], face):
+                marks.append("**")
+            if modifiers["critical failure"] and meets(modifiers["critical failure"], face):
+                marks.append("__")
+            pieces[standing] = (face, marks)
+        rolled = (pieces, values, firsts, last)
+        if self.collect is not None:
+            self.collect.append((node, entry, rolled, [d for d in range(len(values)) if kept[d]]))
+            return 0
+        self.sign(entry)
+        self.shown.append(self.dice_text(node, rolled))
+        return sum(die_value(modifiers, values[d]) for d in range(len(values)) if kept[d])
+
+    def dice_text(self, node, rolled):
+        pieces, values, firsts, last = rolled
+        order = range(len(values))
+        if node[4]["sort"]:
+            order = sorted(order, key=lambda d: -values[d] if node[4]["sort"] == "descending"
+                           else values[d])
+            return "".join(" " + piece_text(*pieces[at]) for d in order
+                           for at in range(firsts[d], last[d] + 1))
+        return "".join(" " + piece_text(*piece) for piece in pieces)
+
+    def group(self, node, entry):
+        if self.collect is not None:
+            collect, self.collect = self.collect, None
+            value = self.group(node, entry)
+            self.collect = collect
+            self.recorded.append((id(node), value))
+            return value
+        parts, modifiers = node[1], node[2]
+        if len(parts) == 1 and modifiers["keeps"]:
+            return self.pooled(node, entry)
+        line, first = self.shown, self.first
+        texts, values = [], []
+        for part in parts:
+            self.shown, self.first = [], True
+            values.append(self.value(part))
+            # A part without dice shows its value.
+            texts.append("".join(self.shown) or " " + dice_value_text(values[-1]))
+        self.shown, self.first = line, first
+        kept = [True] * len(values)
+        if modifiers["keeps"]:
+            by_value = sorted(range(len(values)), key=lambda i: values[i])
+            ranks = [0] * len(values)
+            for rank, part in enumerate(by_value):
+                ranks[part] = rank
+            kept = kept_of(modifiers["keeps"], ranks)
+        self.sign(entry)
+        self.shown.append(" {" + ",".join(
+            text if kept[i] or not text else " (" + text[1:] + ")" for i, text in enumerate(texts))
+            + " }")
+        if modifiers["success"]:
+            return sum(score(modifiers, values[i]) for i in range(len(values)) if kept[i])
+        return sum(values[i] for i in range(len(values)) if kept[i])
+
+    def pooled(self, node, entry):
+        line, first = self.shown, self.first
+        outer_recorded = getattr(self, "recorded", [])
+        self.collect, self.recorded, self.shown = [], [], []
+        self.value(node[1][0])
+        nested, collected, self.collect = "".join(self.shown), self.collect, None
+        values = [rolled[1][d] for _, _, rolled, pool in collected for d in pool]
+        kept = iter(kept_of(node[2]["keeps"], values))
+        replay, text, first_here = dict(self.recorded), [], True
+        self.recorded = outer_recorded
+        for dice, sign, rolled, pool in collected:
+            total = 0
+            for d in pool:
+                if next(kept):
+                    total += die_value(dice[4], rolled[1][d])
                 else:
-                    values.append(sum(faces))
-            else:
-                compounded = "!!" if len(faces) > 1 else ""
-                pieces += ["%d%s" % roll for roll in rolls if roll[1] == "r"]
-                pieces.append("%d%s" % (sum(faces), compounded))
-                values.append(score(group, sum(faces)) if group["success"] else sum(faces))
-        kept = list(range(len(values)))
-        if group["keep"]:
-            rule, which, number = group["keep"]
-            number = min(number, len(values))
-            keep = number if rule == "keep" else len(values) - number
-            # keep the highest of kh and dl; of ties, the earlier ones.
-            highest = (rule == "keep") == (which == "h")
-            order = sorted(kept, key=lambda i: (-values[i] if highest else values[i], i))
-            kept = sorted(order[:keep])
-            shown_at = [i for i, piece in enumerate(pieces) if not piece.endswith("r")]
-            for die in set(range(len(values))) - set(kept):
-                pieces[shown_at[die]] = "(%s)" % pieces[shown_at[die]]
-        shown += "".join(" " + piece for piece in pieces)
-        total += group["sign"] * group["times"] * sum(values[i] for i in kept)
-    return shown, total
+                    face, marks = rolled[0][rolled[3][d]]
+                    rolled[0][rolled[3][d]] = (face, marks + ["dropped"])
+            replay[id(dice)] = total
+            self.shown, self.first = text, first_here
+            self.sign(sign)
+            text.append(self.dice_text(dice, rolled))
+            first_here = False
+        outer_replay, self.replay, self.shown = self.replay, replay, []
+        value = self.value(node[1][0])
+        self.replay, self.shown, self.first = outer_replay, line, first
+        self.sign(entry)
+        self.shown.append(" {" + "".join(text) + nested + " }")
+        if node[2]["success"]:
+            return score(node[2], value)
+        return value
 
 
-def roll_face(group, source):
-    drawn = source.draw(group["sides"])
-    return drawn - 1 if group["fudge"] else drawn + 1
+def die_value(modifiers, value):
+    return score(modifiers, value) if modifiers["success"] else value
 
 
-def score(group, value):
-    return (1 if meets(group["success"], value) else 0) - (
-        1 if group["failure"] and meets(group["failure"], value) else 0)
+def whole_or_none(value):
+    return 0 if value != value else int(value)
+
+
+def calculate(operator, operands):
+    import math
+    a = operands[0]
+    b = operands[1] if len(operands) > 1 else None
+    if operator == "mul":
+        return a * b
+    if operator == "div":
+        try:
+            return a / b
+        except ZeroDivisionError:
+            return math.nan if a == 0 or a != a else math.copysign(math.inf, a) * (
+                -1 if str(float(b)).startswith("-") else 1)
+    if operator == "mod":
+        if b == 0:
+            return a
+        if isinstance(a, int) and isinstance(b, int):
+            return a % b
+        return a - b * math.floor(a / b)
+    if operator in ("pow",):
+        if isinstance(a, int) and isinstance(b, int) and b >= 0:
+            return a ** b
+        try:
+            return math.pow(a, b)
+        except (ValueError, OverflowError):
+            return math.nan
+    functions = {
+        "abs": lambda: abs(a),
+        "sign": lambda: (a > 0) - (a < 0),
+        "ceil": lambda: a if isinstance(a, int) else whole_or_none(math.ceil(a) if a == a and abs(a) != math.inf else a),
+        "floor": lambda: a if isinstance(a, int) else whole_or_none(math.floor(a) if a == a and abs(a) != math.inf else a),
+        "round": lambda: a if isinstance(a, int) else whole_or_none(
+            math.floor(abs(a) + 0.5) * (1 if a >= 0 else -1) if a == a else a),
+        "max": lambda: max(a, b) if a == a and b == b else math.nan,
+        "min": lambda: min(a, b) if a == a and b == b else math.nan,
+        "pow": lambda: calculate("pow", operands),
+        "exp": lambda: math.exp(a),
+        "log": lambda: math.log(a) if a > 0 else (-math.inf if a == 0 else math.nan),
+        "sqrt": lambda: math.sqrt(a) if a >= 0 else math.nan,
+        "sin": lambda: math.sin(a),
+        "cos": lambda: math.cos(a),
+        "tan": lambda: math.tan(a),
+    }
+    return functions[operator]()
+
+
+def dice_value_text(value):
+    """A total as the manual prints it: a whole one in full, another rounded to two decimals
+    as the package prints its totals."""
+    import decimal
+    import math
+    if isinstance(value, int):
+        return str(value)
+    if value != value:
+        return "NaN"
+    if value in (math.inf, -math.inf):
+        return "Infinity" if value > 0 else "-Infinity"
+    if abs(value) < 1e21:
+        exact = decimal.Decimal(value)
+        value = float(exact.quantize(decimal.Decimal("0.01"), rounding=decimal.ROUND_HALF_UP))
+    if value == 0:
+        return "0"
+    sign, digits, exponent = decimal.Decimal(repr(value)).normalize().as_tuple()
+    digits = "".join(map(str, digits))
+    point = len(digits) + exponent  # the decimal point's place after the first digit's
+    text = "-" if sign else ""
+    if point > 21 or point < -5:
+        text += digits[0] + ("." + digits[1:] if len(digits) > 1 else "")
+        return text + "e%s%d" % ("+" if point - 1 >= 0 else "-", abs(point - 1))
+    if point >= len(digits):
+        return text + digits + "0" * (point - len(digits))
+    if point > 0:
+        return text + digits[:point] + "." + digits[point:]
+    return text + "0." + "0" * -point + digits
 
 
 def lines_of(text, end="\n"):
@@ -378,10 +819,12 @@ def run(arguments, text):
         out = [STATES[source.draw(len(STATES))] for _ in range(times)]
     elif command == "roll":
         for dice in operands or ["d6"]:
-            repeats, groups, constant = read_dice(dice)
+            repeats, tree = DiceText(dice).read()
             for _ in range(times * repeats):
-                shown, total = roll_dice(groups, constant, source)
-                out.append("%s:%s = %d" % (dice, shown, total) if separate else str(total))
+                roller = DiceRoller(source)
+                total = dice_value_text(roller.value(tree))
+                shown = "".join(roller.shown)
+                out.append("%s:%s = %s" % (dice, shown, total) if separate else total)
     elif command == "pick" and span is not None:
         low, high = span
         if repeat:
@@ -480,6 +923,20 @@ RULES = [
     "table MIN MAX C R prints each cell, in printing order, as MIN + a draw below MAX - MIN + 1.",
     "roll takes each DICE in turn and rolls it --count times (once when not given), each of "
     "its N dice as 1 + a draw below S, one after another.",
+    "A roll works the expression out left to right: of every operator and function the left "
+    "operand first, of a roll group its parts in order, and of a group its count, then its "
+    "sides, then its dice one after the other.",
+    "Each die draws d below its sides (100 for d%, 3 for dF, 6 for dF.1) and shows 1 + d (d - 1 "
+    "for a fudge die; for dF.1 -1 when d is 0, +1 when it is 5, and 0 otherwise), then at least "
+    "its min and at most its max.",
+    "While that face meets the reroll test, up to 100 times (once for ro), the next draw is the "
+    "die rolled again, and its face takes the place of the last.",
+    "Then, while the face that stands is that of an earlier roll of the group (and meets the "
+    "unique test, when there is one), up to 100 times (once for uo), the next draw is the die "
+    "rolled again the same way, without the reroll test.",
+    "When the face that stands meets the explosion test and the die has exploded fewer than 100 "
+    "times, the next draw is its explosion's die, rolled again the same way; only then comes the "
+    "next die.",
     "pick reads its entries (the operands, or the lines of standard input) once, in order, "
     "into a sample of m slots, where m is --count (1 when not given), so its memory follows m, "
     "not the input: entry i (counting from 0) below m takes slot i; a later entry i draws j "

@@ -1,4 +1,6 @@
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,23 @@ void printRolls(CommandContext& context, std::string_view name, const DiceTree& 
                 std::uint64_t count, bool separate) {
     std::string line;
     FairDiceSource source(context.random);
+    const std::optional<PlainDice> plain = plainDiceOf(tree);
+    if (plain && !separate && plain->count <= 16) {
+        // The most common roll, a few plain dice, straight from the draws.
+        char number[24];
+        for (std::uint64_t roll = count; roll > 0; --roll) {
+            for (std::uint64_t repeat = 0; repeat < tree.repeats; ++repeat) {
+                auto total = static_cast<std::int64_t>(plain->count);
+                for (std::uint64_t die = 0; die < plain->count; ++die) {
+                    total += static_cast<std::int64_t>(context.random.draw(plain->sides));
+                }
+                line.assign(number, std::to_chars(number, number + sizeof number, total).ptr);
+                line.push_back('\n');
+                context.console.printText(line);
+            }
+        }
+        return;
+    }
     for (std::uint64_t roll = count; roll > 0; --roll) {
         for (std::uint64_t repeat = 0; repeat < tree.repeats; ++repeat) {
             line.clear();
@@ -22,7 +41,17 @@ void printRolls(CommandContext& context, std::string_view name, const DiceTree& 
                 line.append(name).append(":");
             }
             const DiceValue value = rollDiceTree(tree, source, separate ? &line : nullptr);
-            line.append(separate ? " = " : "").append(formatDiceValue(value)).append("\n");
+            if (separate) {
+                line.append(" = ");
+            }
+            if (value.whole) {
+                char number[24];
+                line.append(number,
+                            std::to_chars(number, number + sizeof number, value.integer).ptr);
+            } else {
+                line.append(formatDiceValue(value));
+            }
+            line.push_back('\n');
             context.console.printText(line);
         }
     }

@@ -1,0 +1,228 @@
+#include "dice/dice_expression.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "command/command.h"
+#include "dice/dice_roller.h"
+
+namespace {
+
+// What the parser makes of text: "read", or the refusal's words after "invalid dice 'TEXT'".
+std::string refusal(const std::string& text) {
+    try {
+        readDiceTree(text);
+        return "read";
+    } catch (const CommandError& error) {
+        const std::string prefix = "invalid dice '" + text + "'";
+        const std::string what = error.what();
+        EXPECT_EQ(what.substr(0, prefix.size()), prefix) << text;
+        EXPECT_EQ(error.status, exitUsage) << text;
+        return what.substr(prefix.size());
+    }
+}
+
+// Draws that are always the same face: every die shows fill + 1.
+struct SameFace final : DiceSource {
+    std::uint64_t fill;
+    explicit SameFace(std::uint64_t face) : fill(face) {}
+    std::uint64_t draw(std::uint64_t bound) override { return fill < bound ? fill : bound - 1; }
+};
+
+// The total of text when every die shows its lowest face, as printed.
+std::string lowest(const std::string& text) {
+    SameFace source(0);
+    return formatDiceValue(rollDiceTree(readDiceTree(text), source, nullptr));
+}
+
+// Precedence and associativity are mathematics': ^ from right to left and above a unary
+// minus, then * / %, then + -; parentheses first; a group's count and sides are
+// sub-expressions; spaces and descriptions go between the parts.
+TEST(DiceExpression, ReadsArithmeticAsMathematics) {
+    const struct {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"1d6+2*3", "7"},
+        {"3d6+2*3", "9"},
+        {"(2d6+3)*2", "10"},
+        {"2^3^2", "512"},
+        {"-2^2", "-4"},
+        {"2^-1", "0.5"},
+        {"10-4-3", "3"},
+        {"100/10/5", "2"},
+        {"7%4%2", "1"},
+        {"-7%3", "2"},
+        {"7%-3", "-2"},
+        {"7%0", "7"},
+        {"2**3", "8"},
+        {"1d20+-5", "-4"},
+        {"--3", "3"},
+        {"(4-2)d10", "2"},
+        {"3d(2*6)", "3"},
+        {"(1d2)d6", "1"},
+        {" 4d6d1 + 5 ", "8"},
+        {"4d6 # fire", "4"},
+        {"2d10 [cold] + 1", "3"},
+        {"1 /* x */ + 2", "3"},
+        {"2d6 // the rest", "2"},
+        {"7", "7"},
+        {"2.5*2", "5"},
+        {"10/4", "2.5"},
+        {"10/3", "3.33"},
+        {"1/0", "Infinity"},
+        {"-1/0", "-Infinity"},
+        {"0/0", "NaN"},
+        {"sqrt(-1)", "NaN"},
+        {"round(-2.5)", "-3"},
+        {"round(2.5)", "3"},
+        {"floor(-2.5)", "-3"},
+        {"ceil(-0.5)", "0"},
+        {"sign(-3)", "-1"},
+        {"abs(4d10-25)", "21"},
+        {"min(4d6, 2d10)", "2"},
+        {"max(4d6,2d10)", "4"},
+        {"pow(2,10)", "1024"},
+        {"log(1)", "0"},
+        {"exp(0)", "1"},
+        {"cos(0)", "1"},
+        {"sin(0)", "0"},
+        {"tan(0)", "0"},
+        {"sqrt(16)", "4"},
+        {"floor(sqrt(10))", "3"},
+        {"d%", "1"},
+        {"4dF", "-4"},
+        {"dF.1", "-1"},
+        {"dF.2", "-1"},
+        {"{4d6, 2d10, d4}", "7"},
+        {"{5,3}", "8"},
+        {"{5,3}k1", "5"},
+        {"{5,3}kl1", "3"},
+        {"{5,3,9}dh1dl1", "5"},
+        {"{5,3}>4", "1"},
+        {"{4d6+5}k2", "7"},
+        {"{3d20+5}>40", "0"},
+        {"2^62", "4611686018427387904"},
+        {"6x3d6", "3"},
+        {"2d10!!-4+3", "1"},
+        {"d6r1-1", "0"},
+        {"d6>=3-1", "-1"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(lowest(test.text), test.value) << test.text;
+    }
+}
+
+// Which values are whole is known before a roll: a whole one is exact in 64 bits.
+TEST(DiceExpression, KnowsWhichValuesAreWhole) {
+    const struct {
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {"3d6", true},          {"4/2", false},       {"2^3", true},      {"2^-1", false},
+        {"2^(d6-3)", false},    {"floor(7/2)", true}, {"sqrt(4)", false}, {"2.5", false},
+        {"max(1, 2.5)", false}, {"max(1, 2)", true},  {"{d6/2}>1", true}, {"{d6/2, 1}", false},
+        {"abs(-3)", true},      {"sign(1/3)", true},  {"7%2", true},      {"7.5%2", false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(readDiceTree(test.text).root.whole, test.whole) << test.text;
+    }
+}
+
+// Limits are exact on both sides, and every refusal says why or where.
+TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
+    const struct {
+        const char* text;
+        const char* complaint;
+    } cases[] = {
+        {"1000000d1", "read"},
+        {"1000001d1", ": a group has 1 to 1000000 dice"},
+        {"500000d1+500001d1", ": more than 1000000 dice"},
+        {"(d6-1)d6", ": a group has 1 to 1000000 dice"},
+        {"(1000000+d2)d6", ": a group has 1 to 1000000 dice"},
+        {"(999998+d1)d6", "read"},
+        {"(999999+d1)d6", ": more than 1000000 dice"},
+        {"d(4294967295+d1)", "read"},
+        {"d(4294967295+d2)", ": dice have 1 to 4294967296 sides"},
+        {"d(d6-1)", ": dice have 1 to 4294967296 sides"},
+        {"d(6/4)", ": a group's count and sides are whole numbers"},
+        {"(6/4)d6", ": a group's count and sides are whole numbers"},
+        {"d(d6)!", ": dice of sides rolled explode on a test written out, as d(d6)!>=6"},
+        {"d(d6)!>=6", "read"},
+        {"1000000d4294967296*2147", "read"},
+        {"1000000d4294967296*2148", ": its total could pass the 64-bit range"},
+        {"2^62+2^62", ": its total could pass the 64-bit range"},
+        {"2^62+2^61", "read"},
+        {"2^63", ": its total could pass the 64-bit range"},
+        {"(-2)^62", "read"},
+        {"d6^24", "read"},
+        {"d6^25", ": its total could pass the 64-bit range"},
+        {"d6^d6^d6", ": its total could pass the 64-bit range"},
+        {"floor(1/d6*1000000000000000000*10)", ": its total could pass the 64-bit range"},
+        {"floor(d6/(d6-1))", ": its total could pass the 64-bit range"},
+        {"d6/(d6-1)", "read"},
+        {"1000000d6=6*9223372036854", "read"},
+        {"1000000d6=6*9223372036855", ": its total could pass the 64-bit range"},
+        {"1000000d4294967296!*21", "read"},
+        {"1000000d4294967296!*22", ": its total could pass the 64-bit range"},
+        {"1000000dF!=0*9000000000000", "read"},
+        // Kept one roll at a time, an exploding die's rolls each count one less at most.
+        {"1000000dF!pkh1*45660257608", "read"},
+        {"1000000dF!pkh1*45660257609", ": its total could pass the 64-bit range"},
+        // Half a million dice kept or left of a million.
+        {"1000000d4294967296kh500000*4294", "read"},
+        {"1000000d4294967296kh500000*4295", ": its total could pass the 64-bit range"},
+        {"1000000d4294967296dl500000*4294", "read"},
+        {"1000000d4294967296dl500000*4295", ": its total could pass the 64-bit range"},
+        {"1000000d4294967296kl500000dh1*4294", "read"},
+        {"(ceil(abs(d6/4-1)))d6", ": a group has 1 to 1000000 dice"},
+        {"(ceil(abs(d6/4-2)))d6", "read"},
+        {"{1000000d4294967296*2147}k1", "read"},
+        {"{1000000d4294967296*2147, 1000000000000000000}",
+         ": its total could pass the 64-bit range"},
+        {"d6r<=6", ": it rerolls every face"},
+        {"d6ro<=6", "read"},
+        {"d6r", "read"},
+        {"d6min6r6", ": it rerolls every face"},
+        {"d1!", ": it explodes on every face"},
+        {"d6!>0", ": it explodes on every face"},
+        {"d6!p>0", ": it explodes on every face"},
+        {"d6max3!<=3", ": it explodes on every face"},
+        {"4d6f1", ": failures are counted with successes, as in 10d10>=8f1"},
+        {"{4d6}f1", ": failures are counted with successes, as in 10d10>=8f1"},
+        {"d6r1r2", ": a group takes one reroll"},
+        {"4d6!!!", ": a group takes one explosion"},
+        {"10d10>=8>=5", ": a group takes one success count"},
+        {"4d6uu", ": a group takes one unique"},
+        {"4d6ss", ": a group takes one sort"},
+        {"d6+1000000000000000001", ": numbers go up to 1000000000000000000"},
+        {"d6>=-1000000000000000001", ": faces go up to 1000000000000000000"},
+        {"1000001xd6", ": it repeats 1 to 1000000 times"},
+        // Syntax: where the text stops making sense.
+        {"2d", " at the end"},
+        {"d", " at the end"},
+        {"", " at the end"},
+        {"d6+", " at the end"},
+        {"(2d6", " at the end"},
+        {"{2d6", " at the end"},
+        {"min(1)", " at ')'"},
+        {"max(1,2", " at the end"},
+        {"3D6", " at 'D6'"},
+        {"4d6 d1", " at 'd1'"},
+        {"2d6)", " at ')'"},
+        {"d6+3+1s1", " at 's1'"},
+        {"+d6", " at '+d6'"},
+        {"2dx", " at 'x'"},
+        {"4d6c", " at 'c'"},
+        {"4d6m3", " at 'm3'"},
+        {"floor 2", " at 'floor 2'"},
+        {"2.", " at '.'"},
+        {"d6.5", " at '.5'"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(refusal(test.text), test.complaint) << test.text;
+    }
+}
+
+}  // namespace
