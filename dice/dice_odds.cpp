@@ -1157,7 +1157,13 @@ Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution
 // dice each a die of its own that are kept or dropped. The state after each die: the faces
 // that stand so far (for unique dice) and the dice's values (sorted, for keeps) or their sum.
 Distribution<Chance> rolledInTurn(const DiceNode& node, const Distribution<Chance>& roll,
-                                  std::uint64_t count, Work& work) {
+                                  std::uint64_t count, Wide sides, Work& work) {
+    // A roll again to be unique is a clamped roll, without the reroll test.
+    Distribution<Chance> clamped = clampedRoll<Chance>(node, sides, work);
+    const Chance faces = total(clamped);
+    for (Chance& weight : clamped.weights) {
+        weight /= faces;
+    }
     const DiceModifiers& modifiers = node.modifiers;
     const bool unique = modifiers.unique;
     const bool kept = !modifiers.keeps.empty();
@@ -1213,7 +1219,20 @@ Distribution<Chance> rolledInTurn(const DiceNode& node, const Distribution<Chanc
                     return (!modifiers.uniqueOn || meetsTest(*modifiers.uniqueOn, face)) &&
                            std::binary_search(state.first.begin(), state.first.end(), face);
                 };
-                const Distribution<Chance> stands = unique ? rolledAgain(roll, limit, taken) : roll;
+                Distribution<Chance> stands = roll;
+                if (unique) {
+                    // The first roll, then up to limit clamped ones while the face is taken.
+                    Chance first = 0;
+                    for (std::size_t index = 0; index < roll.weights.size(); ++index) {
+                        first += taken(roll.valueAt(index)) ? roll.weights[index] : 0;
+                    }
+                    const Distribution<Chance> again = rolledAgain(clamped, limit - 1, taken);
+                    for (std::size_t index = 0; index < stands.weights.size(); ++index) {
+                        const Wide face = stands.valueAt(index);
+                        stands.weights[index] =
+                            (taken(face) ? 0 : roll.weights[index]) + first * again.weights[index];
+                    }
+                }
                 // Each step copies and orders a state: a few dozen multiply-adds' time.
                 work.charge(32 * static_cast<double>(stands.weights.size()) *
                             static_cast<double>(state.first.size() + state.second.size() + 1));
@@ -1276,7 +1295,7 @@ Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide
     if constexpr (std::is_same_v<Weight, Chance>) {
         const Distribution<Chance> roll = standingRoll(node, sides, work);
         if (modifiers.unique) {
-            return rolledInTurn(node, roll, count, work);
+            return rolledInTurn(node, roll, count, sides, work);
         }
         switch (modifiers.explosion) {
             case DiceModifiers::Explosion::None:
@@ -1300,7 +1319,7 @@ Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide
             }
             case DiceModifiers::Explosion::Exploding: {
                 if (kept) {
-                    return modifiers.penetrating ? rolledInTurn(node, roll, count, work)
+                    return modifiers.penetrating ? rolledInTurn(node, roll, count, sides, work)
                                                  : keptExplodingRolls(node, roll, count, work);
                 }
                 Ends grows;
@@ -1335,6 +1354,9 @@ std::vector<std::pair<long double, Weight>> rankedItems(
     const std::vector<std::vector<Item<Weight>>>& items, std::uint64_t first, std::uint64_t end,
     Work& work) {
     using Top = std::vector<std::pair<long double, long double>>;
+    // Of equal keys the earlier ranks higher where the kept ranks reach the highest and not
+    // the lowest, else lower: either way the earlier is kept, as the roller keeps it.
+    const bool earlierHigher = first == 0 && end < items.size();
     std::map<Top, Weight> states{{{}, Weight{1}}};
     for (const auto& item : items) {
         work.charge(static_cast<double>(states.size()) * static_cast<double>(item.size()) *
@@ -1344,7 +1366,7 @@ std::vector<std::pair<long double, Weight>> rankedItems(
             for (const Item<Weight>& atom : item) {
                 Top more = top;
                 const auto at = std::find_if(more.begin(), more.end(), [&](const auto& ranked) {
-                    return ranked.first < atom.key;
+                    return earlierHigher ? ranked.first < atom.key : ranked.first <= atom.key;
                 });
                 more.insert(at, {atom.key, atom.adds});
                 if (more.size() > end) {
