@@ -288,8 +288,6 @@ Ends growingEnds(const Distribution<Chance>& again) {
     return {again.lowest<0, again.highest> 0};
 }
 
-// ---- The odds of the tree ----
-
 // Whether a value meets test.
 bool meetsTest(const DiceTest& test, Wide value) {
     return test.meets(static_cast<std::int64_t>(value));
@@ -306,11 +304,11 @@ Wide scoreUnder(const DiceModifiers& modifiers, Value value) {
            (modifiers.failure && meetsTest(*modifiers.failure, value) ? 1 : 0);
 }
 
+// Whether the dice are counted as successes and failures, not added up.
 bool counts(const DiceModifiers& modifiers) {
     return modifiers.success || modifiers.failure;
 }
 
-// The arithmetic of the roll, value by value.
 double realOf(const DiceValue& value) {
     return value.asReal();
 }
@@ -323,7 +321,7 @@ DiceValue realValue(double value) {
     return {false, 0, value};
 }
 
-// The arithmetic as the roller does it, bit for bit.
+// The arithmetic of the roller, bit for bit: a whole power, a floored remainder of doubles.
 Wide wholePower(Wide base, Wide exponent) {
     if (base == 0) {
         return exponent == 0 ? 1 : 0;
@@ -353,6 +351,7 @@ DiceValue wholeOf(double value) {
     return wholeValue(std::isnan(value) ? 0 : static_cast<Wide>(value));
 }
 
+// The value of an operator (Negate takes a alone) on whole or double values.
 DiceValue applyOperator(DiceNode::Kind kind, bool whole, const DiceValue& a, const DiceValue& b) {
     using Kind = DiceNode::Kind;
     if (whole && a.whole && b.whole) {
@@ -403,6 +402,7 @@ DiceValue applyOperator(DiceNode::Kind kind, bool whole, const DiceValue& a, con
     }
 }
 
+// The value of a function (b for max, min and pow only).
 DiceValue applyFunction(DiceFunction function, bool whole, const DiceValue& a, const DiceValue& b) {
     const double x = realOf(a);
     switch (function) {
@@ -498,6 +498,7 @@ struct NodeOdds {
     }
 };
 
+// The odds of a whole node on a lattice.
 template <typename Weight>
 NodeOdds<Weight> latticeOdds(Distribution<Weight> lattice) {
     NodeOdds<Weight> odds;
@@ -506,8 +507,7 @@ NodeOdds<Weight> latticeOdds(Distribution<Weight> lattice) {
 }
 
 // Whole values and their weights, in any order and repeated, as odds: on a lattice where
-// that is not much wider than the values, else at points. lowest and highest widen the
-// extremes where they are known beyond the values (a trimmed exploding die's).
+// that is not much wider than the values, else at points.
 template <typename Weight>
 NodeOdds<Weight> wholeOdds(std::vector<std::pair<Wide, Weight>> values, Work& work) {
     work.charge(static_cast<double>(values.size()) *
@@ -544,6 +544,7 @@ NodeOdds<Weight> wholeOdds(std::vector<std::pair<Wide, Weight>> values, Work& wo
     return odds;
 }
 
+// Values that are not whole and their weights, in any order and repeated, as odds.
 template <typename Weight>
 NodeOdds<Weight> realOdds(std::vector<std::pair<double, Weight>> values, Work& work) {
     work.charge(static_cast<double>(values.size()) *
@@ -1339,9 +1340,7 @@ Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide
     }
 }
 
-// Ranks independent items (each a list of rank keys, what it adds and a weight) from the
-// highest key, the earlier of equal ones first, and adds up what the items in ranks
-// [first, end) add: the top end items are the state.
+// One value an item can take: its rank key, what it adds when kept, and its weight.
 template <typename Weight>
 struct Item {
     long double key;
@@ -1349,6 +1348,8 @@ struct Item {
     Weight weight;
 };
 
+// Ranks independent items (each a list of values) by their keys from the highest, and adds
+// up what the items in ranks [first, end) add: the top end items so far are the state.
 template <typename Weight>
 std::vector<std::pair<long double, Weight>> rankedItems(
     const std::vector<std::vector<Item<Weight>>>& items, std::uint64_t first, std::uint64_t end,
@@ -1520,6 +1521,7 @@ void poolTerms(const DiceNode& node, int sign, std::vector<PoolTerm>& terms,
     }
 }
 
+// Sums with their weights as whole or non-whole odds.
 template <typename Weight>
 NodeOdds<Weight> fromSums(const std::vector<std::pair<long double, Weight>>& sums, bool whole,
                           Work& work) {
@@ -1531,6 +1533,7 @@ NodeOdds<Weight> fromSums(const std::vector<std::pair<long double, Weight>>& sum
     return out.odds(work);
 }
 
+// The score of each value under a success and failure test.
 template <typename Weight>
 NodeOdds<Weight> scoredOdds(const NodeOdds<Weight>& odds, const DiceModifiers& modifiers,
                             Work& work) {
@@ -1633,6 +1636,7 @@ NodeOdds<Weight> rollGroupOdds(const DiceNode& node, Work& work) {
     return fromSums(rankedItems(items, first, end, work), node.whole || scored, work);
 }
 
+// The odds of any node.
 template <typename Weight>
 NodeOdds<Weight> nodeOdds(const DiceNode& node, Work& work) {
     using Kind = DiceNode::Kind;
