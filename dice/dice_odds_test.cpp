@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "command/command.h"
@@ -113,6 +114,10 @@ void expectRows(const DiceOdds& odds, const std::vector<std::pair<std::string, i
                 const std::string& what) {
     const auto rows = rowsOf(odds);
     ASSERT_EQ(rows.size(), ways.size()) << what;
+    // The least and greatest are the first and last results that are numbers.
+    const std::size_t numbers = rows.back().first == "NaN" ? rows.size() - 1 : rows.size();
+    EXPECT_EQ(formatDiceValue(odds.least), rows.front().first) << what;
+    EXPECT_EQ(formatDiceValue(odds.greatest), rows[numbers - 1].first) << what;
     for (std::size_t index = 0; index < rows.size(); ++index) {
         EXPECT_EQ(rows[index].first, ways[index].first) << what;
         EXPECT_NEAR(static_cast<double>(rows[index].second),
@@ -297,6 +302,15 @@ TEST(DiceOdds, TheLanguageAgreesWithTablesWorkedOutByHand) {
          apply(Kind::Modulo, dice(1, 6), number(-4)),
          6,
          {{"-3", 2}, {"-2", 2}, {"-1", 1}, {"0", 1}}},
+        // A base of -1 to an odd power is -1.
+        {"(d3-2)^3",
+         apply(Kind::Power, apply(Kind::Subtract, dice(1, 3), number(2)), number(3)),
+         3,
+         {{"-1", 1}, {"0", 1}, {"1", 1}}},
+        {"(d3-2)^2",
+         apply(Kind::Power, apply(Kind::Subtract, dice(1, 3), number(2)), number(2)),
+         3,
+         {{"0", 1}, {"1", 2}}},
         {"d4^2",
          apply(Kind::Power, dice(1, 4), number(2)),
          4,
@@ -390,6 +404,18 @@ TEST(DiceOdds, TheLanguageAgreesWithTablesWorkedOutByHand) {
     EXPECT_EQ(rows[1].first, "0.01");
     EXPECT_NEAR(static_cast<double>(rows[1].second), 3.0 / 300, 1e-15);
     EXPECT_EQ(rows.back().first, "1");
+    // Over a million products, merged as they come: 12 is 1x12, 2x6, 3x4, 4x3, 6x2, 12x1.
+    const DiceOdds products = treeOdds(apply(Kind::Multiply, dice(1, 1200), dice(1, 1000)));
+    EXPECT_EQ(products.allWays, DiceWays{1'200'000});
+    const auto productWays = waysOf(products);
+    EXPECT_EQ(productWays.at(12), 6u);
+    EXPECT_EQ(productWays.at(1'200'000), 1u);
+    EXPECT_EQ(productWays.at(997 * 2), 2u);  // 2x997 and 997x2 only
+    std::uint64_t all = 0;
+    for (const auto& [value, ways] : productWays) {
+        all += ways;
+    }
+    EXPECT_EQ(all, 1'200'000u);
     // The table's last line for results that are not whole.
     const DiceOdds half = treeOdds(apply(Kind::Divide, dice(1, 6), number(2)));
     EXPECT_TRUE(oddsTable("d6/2", half, false)
@@ -627,6 +653,17 @@ TEST(DiceOdds, UniquePenetratingAndExplodingKeepsFollowTheirChances) {
     const auto best = chances(treeOdds(dice(2, 10, bestTwo)));
     EXPECT_NEAR(static_cast<double>(best.at(20)), 1 - 0.9 * 0.9 - 2 * 0.1 * 0.9 * 0.9, 1e-13);
     EXPECT_NEAR(static_cast<double>(best.at(2)), 0.01, 1e-13);
+    // The least and greatest of kept exploding dice, at the limits of their explosions: all
+    // rolls of 4d6!d1 sixes but the one dropped, 404 - 1 of them.
+    for (const auto& [dice, least, greatest] :
+         {std::tuple<std::string, std::int64_t, std::int64_t>{"5d10!k2", 2, 20},
+          {"4d6!d1", 3, 6 * 403},
+          {"4d6!!kh3", 3, 3 * 606},
+          {"2d6!pk1", 1, 6}}) {
+        const DiceOdds odds = oddsOf(dice);
+        EXPECT_EQ(odds.least.integer, least) << dice;
+        EXPECT_EQ(odds.greatest.integer, greatest) << dice;
+    }
 }
 
 // Every way to roll a few small dice, counted one by one, against the keep and drop
