@@ -930,42 +930,24 @@ Distribution<Chance> explodedDie(const DiceNode& node, const Distribution<Chance
     return die;
 }
 
-// The kept rolls of count exploding dice of node each roll a die of its own: of every
-// number of exploding rolls in all, those and the count stopping rolls as two pools whose
-// values never meet (a face explodes or does not), ranked together.
-Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution<Chance>& roll,
-                                        std::uint64_t count, Work& work) {
+// The kept rolls of count exploding dice of node each roll a die of its own, where every
+// exploding face is above every other (or below): of every number of exploding rolls in all,
+// those take the highest ranks (or the lowest) whatever they show, and the count rolls that
+// stopped the rest. Nothing where the faces are mixed.
+std::optional<Distribution<Chance>> keptExplodingRolls(const DiceNode& node,
+                                                       const Distribution<Chance>& roll,
+                                                       std::uint64_t count, Work& work) {
     const DiceModifiers& modifiers = node.modifiers;
     if (count > mostKeptDice) {
         work.refuse();
     }
     const auto explodes = [&](Wide face) { return meetsTest(modifiers.explodeOn, face); };
-    const auto [firstOfCount, endOfCount] = keptRanks(modifiers.keeps, count);
-    // Keeps nearer the lowest rolls are followed from there.
-    const bool fromLowest = count - firstOfCount < endOfCount;
     Chance again = 0;
     for (std::size_t index = 0; index < roll.weights.size(); ++index) {
         again += explodes(roll.valueAt(index)) ? roll.weights[index] : 0;
     }
     const bool scored = counts(modifiers);
     const auto part = [&](Wide face) { return scored ? scoreUnder(modifiers, face) : face; };
-    // Both pools' values from the highest: the chance of each, out of its pool.
-    struct Level {
-        Wide part;
-        bool exploding;
-        Chance chance;
-    };
-    std::vector<Level> levels;
-    for (std::size_t index = roll.weights.size(); index-- > 0;) {
-        if (roll.weights[index] != 0) {
-            const bool exploding = explodes(roll.valueAt(index));
-            levels.push_back({part(roll.valueAt(index)), exploding,
-                              roll.weights[index] / (exploding ? again : 1 - again)});
-        }
-    }
-    if (fromLowest) {
-        std::reverse(levels.begin(), levels.end());
-    }
     const Chance meanRolls = static_cast<Chance>(count) * again / (1 - again);
     // The most a roll can add, on every roll of the most there can be: every die at its
     // limit of explosions, its last roll too at the highest face.
@@ -991,8 +973,6 @@ Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution
         out.highest = started ? std::max(out.highest, part.highest) : part.highest;
         started = true;
     };
-    // Where every exploding face is above every other (or below), the exploding rolls take
-    // the highest ranks (or the lowest) whatever they show: each pool is kept apart.
     Wide highestStop = 0, lowestStop = 0, highestAgain = 0, lowestAgain = 0;
     bool anyStop = false, anyAgain = false;
     for (std::size_t index = 0; index < roll.weights.size(); ++index) {
@@ -1070,87 +1050,7 @@ Distribution<Chance> keptExplodingRolls(const DiceNode& node, const Distribution
         }
         return withHighest(out);
     }
-    Wide lowestPart = 0, highestPart = 0;
-    for (const Level& level : levels) {
-        lowestPart = std::min(lowestPart, level.part);
-        highestPart = std::max(highestPart, level.part);
-    }
-    // The number of exploding rolls in all: negative binomial, count stops.
-    Chance chanceOfRolls = std::pow(1 - again, static_cast<Chance>(count));
-    for (std::uint64_t rolls = 0; rolls <= count * mostExplosions; ++rolls) {
-        if (rolls > 0) {
-            chanceOfRolls *=
-                again * static_cast<Chance>(rolls + count - 1) / static_cast<Chance>(rolls);
-        }
-        if (chanceOfRolls < negligible) {
-            if (static_cast<Chance>(rolls) > meanRolls) {
-                break;
-            }
-            continue;
-        }
-        const std::uint64_t dice = rolls + count;
-        auto [first, end] = keptRanks(modifiers.keeps, dice);
-        if (fromLowest) {
-            const std::uint64_t lowestFirst = dice - end;
-            end = dice - first;
-            first = lowestFirst;
-        }
-        const auto kept = static_cast<Wide>(end - first);
-        const Wide least = std::min<Wide>(0, kept * lowestPart);
-        const Wide greatest = std::max<Wide>(0, kept * highestPart);
-        const auto sums = static_cast<std::size_t>(greatest - least) + 1;
-        work.charge(static_cast<double>(levels.size()) * static_cast<double>(end + 1) *
-                    static_cast<double>(end + 1) * static_cast<double>(sums) *
-                    static_cast<double>(dice));
-        // state[e][n][s]: e exploding and n stopping rolls ranked so far, parts adding to s.
-        const std::size_t ranks = end;
-        std::map<std::tuple<std::size_t, std::size_t, std::size_t>, Chance> state{
-            {{0, 0, static_cast<std::size_t>(-least)}, 1}};
-        std::vector<Chance> done(sums, 0);
-        Chance restExploding = 1, restStopping = 1;
-        for (const Level& level : levels) {
-            Chance& rest = level.exploding ? restExploding : restStopping;
-            const Chance before = rest;
-            rest -= level.chance;
-            std::map<std::tuple<std::size_t, std::size_t, std::size_t>, Chance> next;
-            for (const auto& [key, weight] : state) {
-                const auto [e, n, sum] = key;
-                const std::size_t poolLeft = level.exploding ? rolls - e : count - n;
-                // c of the pool's poolLeft rolls show this value, the rest of them lower.
-                Chance binomial = 1;
-                const Chance share = before > 0 ? level.chance / before : 0;
-                for (std::size_t c = 0; c <= poolLeft; ++c) {
-                    if (c > 0) {
-                        binomial *= static_cast<Chance>(poolLeft - c + 1) / static_cast<Chance>(c);
-                    }
-                    const Chance chance = binomial * std::pow(share, static_cast<Chance>(c)) *
-                                          std::pow(1 - share, static_cast<Chance>(poolLeft - c));
-                    if (chance == 0) {
-                        continue;
-                    }
-                    const std::size_t ranked = e + n;
-                    const std::size_t assigned = ranked + c;
-                    const std::size_t from = std::max<std::size_t>(ranked, first);
-                    const std::size_t to = std::min(assigned, ranks);
-                    const Wide counted = to > from ? static_cast<Wide>(to - from) : 0;
-                    const auto at =
-                        static_cast<std::size_t>(static_cast<Wide>(sum) + counted * level.part);
-                    if (assigned >= ranks) {
-                        done[at] += weight * chance;
-                    } else {
-                        next[{level.exploding ? e + c : e, level.exploding ? n : n + c, at}] +=
-                            weight * chance;
-                    }
-                }
-            }
-            state = std::move(next);
-        }
-        for (const auto& [key, weight] : state) {
-            done[std::get<2>(key)] += weight;
-        }
-        addPart({least, 1, std::move(done), kept * lowestPart, kept * highestPart}, chanceOfRolls);
-    }
-    return withHighest(out);
+    return std::nullopt;
 }
 
 // The odds of a group of dice of node followed roll by roll, for the forms no shortcut
@@ -1320,8 +1220,12 @@ Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide
             }
             case DiceModifiers::Explosion::Exploding: {
                 if (kept) {
-                    return modifiers.penetrating ? rolledInTurn(node, roll, count, sides, work)
-                                                 : keptExplodingRolls(node, roll, count, work);
+                    if (!modifiers.penetrating) {
+                        if (auto split = keptExplodingRolls(node, roll, count, work)) {
+                            return *split;
+                        }
+                    }
+                    return rolledInTurn(node, roll, count, sides, work);
                 }
                 Ends grows;
                 const Distribution<Chance> die = explodedDie(node, roll, scored, grows, work);

@@ -653,6 +653,52 @@ TEST(DiceOdds, UniquePenetratingAndExplodingKeepsFollowTheirChances) {
     const auto best = chances(treeOdds(dice(2, 10, bestTwo)));
     EXPECT_NEAR(static_cast<double>(best.at(20)), 1 - 0.9 * 0.9 - 2 * 0.1 * 0.9 * 0.9, 1e-13);
     EXPECT_NEAR(static_cast<double>(best.at(2)), 0.01, 1e-13);
+    // Exploding on a face between others (a 2 of d4): of 2d4!=2, the best two of all rolls,
+    // against every pair of chains of 2s and the rolls that stopped them, to 2s of 4^-30.
+    DiceModifiers onTwo;
+    onTwo.explosion = DiceModifiers::Explosion::Exploding;
+    onTwo.explodeOn = test(DiceTest::Kind::Equal, 2);
+    for (const auto& [rule, kept] :
+         {std::pair{Rule::KeepHighest, 2}, {Rule::KeepLowest, 2}, {Rule::DropLowest, 1}}) {
+        DiceModifiers modifiers = onTwo;
+        modifiers.keeps = {{rule, static_cast<std::uint64_t>(kept)}};
+        std::map<std::int64_t, long double> expected;
+        for (int twos = 0; twos < 60; ++twos) {
+            // Ways for the two dice to share twos 2s: twos + 1.
+            const long double chains = (twos + 1) * std::pow(0.25L, twos + 2);
+            for (const int x : {1, 3, 4}) {
+                for (const int y : {1, 3, 4}) {
+                    std::vector<int> rolls(static_cast<std::size_t>(twos), 2);
+                    rolls.push_back(x);
+                    rolls.push_back(y);
+                    std::sort(rolls.rbegin(), rolls.rend());
+                    const std::size_t n = rolls.size();
+                    std::int64_t sum = 0;
+                    for (std::size_t rank = 0; rank < n; ++rank) {
+                        const bool keptHere = rule == Rule::KeepHighest  ? rank < 2
+                                              : rule == Rule::KeepLowest ? rank >= n - 2
+                                                                         : rank < n - 1;
+                        sum += keptHere ? rolls[rank] : 0;
+                    }
+                    expected[sum] += chains;
+                }
+            }
+        }
+        const DiceOdds odds = treeOdds(dice(2, 4, modifiers));
+        const auto got = chances(odds);
+        // Those beyond the listed results are the ">" line's.
+        long double beyond = 0;
+        for (const auto& [sum, chance] : expected) {
+            if (sum > odds.outcomes.back().value.integer) {
+                beyond += chance;
+            } else {
+                EXPECT_NEAR(static_cast<double>(got.count(sum) ? got.at(sum) : 0),
+                            static_cast<double>(chance), 1e-14)
+                    << static_cast<int>(rule) << " " << sum;
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(odds.above), static_cast<double>(beyond), 1e-14);
+    }
     // The least and greatest of kept exploding dice, at the limits of their explosions: all
     // rolls of 4d6!d1 sixes but the one dropped, 404 - 1 of them.
     for (const auto& [dice, least, greatest] :
@@ -942,6 +988,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "4d6!d1", "3d10k1dh1", "4d10dh1dl2", "2d6<>4", "2d6!<>4", "d6r", "d6ro", "7",
                     "4d6kh3>=5", "3d6!<3kh2", "2d6!pk1", "5d10!pk2", "2d6!pd1", "4d6!u", "3d6!!u",
                     "6d6u>=4", "{5d6!, 3d10!}k1", "4d10!>=9kl2", "{2d4-d6}kl1", "{3d4-2d4}dh2",
-                    "{2d6-d6}k2", "4d6r1u", "3d6min2u", "5d6uo>3"));
+                    "{2d6-d6}k2", "4d6r1u", "3d6min2u", "5d6uo>3", "3d6!=3dl1", "5d10!=5k2"));
 
 }  // namespace
