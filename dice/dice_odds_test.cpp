@@ -293,6 +293,15 @@ TEST(DiceOdds, TheLanguageAgreesWithTablesWorkedOutByHand) {
           {"-0.13", 1}}},
         // Results that print alike are one row: 1/300 to 4/300 print 0.
         {"d300/300", apply(Kind::Divide, dice(1, 300), number(300)), 300, {}},
+        // A sum of a value that is not whole and a whole one.
+        {"d2/2+d2",
+         apply(Kind::Add, apply(Kind::Divide, dice(1, 2), number(2)), dice(1, 2)),
+         4,
+         {{"1.5", 1}, {"2", 1}, {"2.5", 1}, {"3", 1}}},
+        {"d2-d2/2",
+         apply(Kind::Subtract, dice(1, 2), apply(Kind::Divide, dice(1, 2), number(2))),
+         4,
+         {{"0", 1}, {"0.5", 1}, {"1", 1}, {"1.5", 1}}},
         {"d3/3",
          apply(Kind::Divide, dice(1, 3), number(3)),
          3,
