@@ -320,6 +320,11 @@ TEST(DiceOdds, TheLanguageAgreesWithTablesWorkedOutByHand) {
          apply(Kind::Power, apply(Kind::Subtract, dice(1, 3), number(2)), number(2)),
          3,
          {{"0", 1}, {"1", 2}}},
+        // Values far apart are held one by one, not on a lattice.
+        {"d3^20",
+         apply(Kind::Power, dice(1, 3), number(20)),
+         3,
+         {{"1", 1}, {"1048576", 1}, {"3486784401", 1}}},
         {"d4^2",
          apply(Kind::Power, dice(1, 4), number(2)),
          4,
