@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # vql roll against rolldice (Debian's package) and npm's @dice-roller/rpg-dice-roller driven
-# by node: a million rolls of 3d6 by each (the package: a hundred thousand, scaled), best of
+# by node: a million rolls of 3d6 by each (vql: ten million, the package: a hundred thousand,
+# scaled), best of
 # the runs in CPU time, and the goals of plain dice: `roll 1000000d6 -n 100` (10^8 dice)
 # within about 0.15 s of CPU, `roll -s -n 1000 1000000d6` under 16 MiB at its peak.
 # Usage: bench/dice_roll_bench.sh [path/to/vql] [runs]
@@ -13,8 +14,9 @@ rolldice=$(command -v rolldice || echo /usr/games/rolldice)
 cpu_ms() { best "$work/empty" "$@" | awk '{ print $2 }'; }
 
 printf 'vql roll, best of %d runs (CPU time)\n' "$runs"
-ours=$(cpu_ms "$vql" --seed 1 roll 3d6 -n 1000000)
-printf '  %-34s %8d ms\n' "vql roll 3d6 -n 1000000" "$ours"
+# Ten million, for a time well above the clock's tick; a million is a tenth of it.
+ours=$(cpu_ms "$vql" --seed 1 roll 3d6 -n 10000000 | awk '{ print $1 / 10 }')
+printf '  %-34s %8.1f ms\n' "vql roll 3d6 -n 1000000" "$ours"
 if [[ -x $rolldice ]]; then
     # rolldice takes at most 10000x a DICE: a hundred of them.
     mapfile -t many < <(yes 10000x3d6 | head -n 100)

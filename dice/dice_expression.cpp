@@ -227,8 +227,12 @@ class TreeReader {
     [[noreturn]] void refuse(const std::string& reason) const {
         throw CommandError(invalid() + ": " + reason);
     }
-    // Refuses the text from here on, or names the end when it ends too soon.
+    // Refuses the text from here on, or names the end when it ends too soon; the whole text
+    // when it is wrong from the start.
     [[noreturn]] void refuseHere() const {
+        if (at_ == 0) {
+            throw CommandError(invalid());
+        }
         if (at_ >= text_.size()) {
             throw CommandError(invalid() + " at the end");
         }
@@ -434,12 +438,6 @@ class TreeReader {
                 return node;
             }
             DiceNode count = wholeNumber(static_cast<std::int64_t>(whole), range);
-            if (startsDice()) {
-                if (whole < 1 || whole > mostDice) {
-                    refuse("a group has 1 to 1000000 dice");
-                }
-                return dice(std::move(count), range);
-            }
             if (peek() == 'd') {
                 ++at_;
                 refuseHere();

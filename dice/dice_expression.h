@@ -55,7 +55,8 @@ enum class DiceFaces {
 };
 
 // The modifiers of a group of dice, or (keeps, success, failure, sort only) of a roll group.
-// Each is present once at most; the roller applies them in the order of the fields.
+// Each is written once at most (keeps as often as wanted); the roller applies them in the
+// order of the fields.
 struct DiceModifiers {
     std::optional<std::int64_t> least;  // minN: every face rolled below N counts as N
     std::optional<std::int64_t> most;   // maxN: every face rolled above N counts as N

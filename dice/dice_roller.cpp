@@ -437,7 +437,16 @@ class Roller {
         for (std::uint64_t done = 0; done < count;) {
             const auto now = static_cast<std::size_t>(std::min<std::uint64_t>(block, count - done));
             source_.drawMany(sides - 1, draws, now);
-            if (shown_ != nullptr) {
+            if (shown_ != nullptr && offset == 1 && sides <= 9) {
+                // One digit a die, as most dice are, written a block at a time.
+                const std::size_t from = shown_->size();
+                shown_->resize(from + 2 * now);
+                char* const to = shown_->data() + from;
+                for (std::size_t at = 0; at < now; ++at) {
+                    to[2 * at] = ' ';
+                    to[2 * at + 1] = static_cast<char>('1' + draws[at]);
+                }
+            } else if (shown_ != nullptr) {
                 for (std::size_t at = 0; at < now; ++at) {
                     shown_->push_back(' ');
                     appendNumber(*shown_, static_cast<std::int64_t>(draws[at]) + offset);

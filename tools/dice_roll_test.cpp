@@ -40,7 +40,7 @@ TEST(DiceRoll, RefusesWhatIsNotDiceBeforeRolling) {
         {"1000001d6", ": a group has 1 to 1000000 dice"},
         {"99999999999999999999d6", ": a group has 1 to 1000000 dice"},
         {"d4294967297", ": dice have 1 to 4294967296 sides"},
-        {"+3d6", " at '+3d6'"},
+        {"+3d6", ""},
         {"d-6", " at '-6'"},
         {"3d6 d1", " at 'd1'"},
         {"(2d6", " at the end"},
