@@ -1264,8 +1264,9 @@ std::vector<std::pair<long double, Weight>> rankedItems(
     const bool earlierHigher = first == 0 && end < items.size();
     std::map<Top, Weight> states{{{}, Weight{1}}};
     for (const auto& item : items) {
-        work.charge(static_cast<double>(states.size()) * static_cast<double>(item.size()) *
-                    static_cast<double>(end + 1));
+        // Each step copies and orders a state: a dozen multiply-adds' time for each item in it.
+        work.charge(16 * static_cast<double>(states.size()) * static_cast<double>(item.size()) *
+                    static_cast<double>(end + 2));
         std::map<Top, Weight> next;
         for (const auto& [top, weight] : states) {
             for (const Item<Weight>& atom : item) {
