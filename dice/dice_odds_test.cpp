@@ -558,6 +558,14 @@ TEST(DiceOdds, GroupsAndKeepsAgreeWithEveryRollCounted) {
          [&](const std::vector<int>& f) {
              return sumOf(ranked(f, {1, 1, -1}), 0, 2);
          }},
+        // Fudge dice in the pool: faces -1 to 1.
+        {"{2dF+d4}k2",
+         group({apply(Kind::Add, dice(2, 0, {}, DiceFaces::Fudge), dice(1, 4))},
+               keeping({{Rule::KeepHighest, 2}})),
+         {3, 3, 4},
+         [&](const std::vector<int>& f) {
+             return sumOf(ranked({f[0] - 2, f[1] - 2, f[2]}, {1, 1, 1}), 0, 2);
+         }},
         {"3d10k1dh1",
          dice(3, 10, keeping({{Rule::KeepHighest, 1}, {Rule::DropHighest, 1}})),
          {10, 10, 10},
@@ -713,6 +721,16 @@ TEST(DiceOdds, UniquePenetratingAndExplodingKeepsFollowTheirChances) {
         }
         EXPECT_NEAR(static_cast<double>(odds.above), static_cast<double>(beyond), 1e-14);
     }
+    // Two keeps of penetrating dice whose ranks never meet: three dice or more have no die
+    // among both the highest two and the lowest one.
+    DiceModifiers apart;
+    apart.explosion = DiceModifiers::Explosion::Exploding;
+    apart.penetrating = true;
+    apart.explodeOn = test(DiceTest::Kind::Equal, 6);
+    apart.keeps = {{Rule::KeepHighest, 2}, {Rule::KeepLowest, 1}};
+    const DiceOdds none = treeOdds(dice(3, 6, apart));
+    ASSERT_EQ(none.outcomes.size(), 1u);
+    EXPECT_EQ(none.outcomes[0].value.integer, 0);
     // The least and greatest of kept exploding dice, at the limits of their explosions: all
     // rolls of 4d6!d1 sixes but the one dropped, 404 - 1 of them.
     for (const auto& [dice, least, greatest] :
