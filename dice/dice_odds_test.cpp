@@ -721,16 +721,18 @@ TEST(DiceOdds, UniquePenetratingAndExplodingKeepsFollowTheirChances) {
         }
         EXPECT_NEAR(static_cast<double>(odds.above), static_cast<double>(beyond), 1e-14);
     }
-    // Two keeps of penetrating dice whose ranks never meet: three dice or more have no die
-    // among both the highest two and the lowest one.
+    // Two keeps of penetrating dice whose ranks meet only without explosions: the lower of
+    // two dice that stopped at once, else nothing kept.
     DiceModifiers apart;
     apart.explosion = DiceModifiers::Explosion::Exploding;
     apart.penetrating = true;
     apart.explodeOn = test(DiceTest::Kind::Equal, 6);
     apart.keeps = {{Rule::KeepHighest, 2}, {Rule::KeepLowest, 1}};
-    const DiceOdds none = treeOdds(dice(3, 6, apart));
-    ASSERT_EQ(none.outcomes.size(), 1u);
-    EXPECT_EQ(none.outcomes[0].value.integer, 0);
+    const auto lower = chances(treeOdds(dice(2, 6, apart)));
+    EXPECT_NEAR(static_cast<double>(lower.at(0)), 11.0 / 36, 1e-13);
+    for (int face = 1; face <= 5; ++face) {
+        EXPECT_NEAR(static_cast<double>(lower.at(face)), (11 - 2 * face) / 36.0, 1e-13) << face;
+    }
     // The least and greatest of kept exploding dice, at the limits of their explosions: all
     // rolls of 4d6!d1 sixes but the one dropped, 404 - 1 of them.
     for (const auto& [dice, least, greatest] :
