@@ -198,7 +198,7 @@ void trim(Distribution<Chance>& distribution, Ends ends) {
 template <typename Weight>
 Distribution<Weight> power(const Distribution<Weight>& unit, std::uint64_t count, Work& work,
                            Ends trimmed) {
-    const auto trimmedIf = [trimmed](Distribution<Weight>& distribution) {
+    const auto trimmedIf = [&](Distribution<Weight>& distribution) {
         if constexpr (std::is_same_v<Weight, Chance>) {
             trim(distribution, trimmed);
         }
@@ -1115,7 +1115,8 @@ Distribution<Chance> rolledInTurn(const DiceNode& node, const Distribution<Chanc
         for (int explosions = 0; !rolling.empty(); ++explosions) {
             std::map<std::pair<State, Wide>, Chance> next;
             for (const auto& [at, weight] : rolling) {
-                const auto& [state, total] = at;
+                const State& state = at.first;
+                const Wide total = at.second;
                 const auto taken = [&](Wide face) {
                     return (!modifiers.uniqueOn || meetsTest(*modifiers.uniqueOn, face)) &&
                            std::binary_search(state.first.begin(), state.first.end(), face);
@@ -1500,8 +1501,8 @@ NodeOdds<Weight> rollGroupOdds(const DiceNode& node, Work& work) {
                 if (sign < 0) {
                     more = mappedOdds(
                         more, rested->whole,
-                        [&](const DiceValue& x) {
-                            return applyOperator(DiceNode::Kind::Negate, rested->whole, x, x);
+                        [whole = rested->whole](const DiceValue& x) {
+                            return applyOperator(DiceNode::Kind::Negate, whole, x, x);
                         },
                         work);
                 }
