@@ -164,6 +164,12 @@ const struct {
     {"sqrt", DiceFunction::Sqrt, 1},   {"tan", DiceFunction::Tan, 1},
 };
 
+// How deep parts may nest, and how many operations an expression may have: enough for any
+// roll a player writes, and few enough that reading, rolling and freeing a tree recurse only
+// so far.
+constexpr int mostNesting = 100;
+constexpr int mostOperations = 1000;
+
 class TreeReader {
   public:
     explicit TreeReader(std::string_view text) : text_(text) {}
@@ -356,17 +362,33 @@ class TreeReader {
         }
     }
 
+    // Every way into a deeper part passes here: parentheses, roll groups, functions, counts
+    // and sides, a unary minus and an exponent.
     DiceNode unary(Range& range) {
+        if (++nesting_ > mostNesting) {
+            refuse("it nests more than 100 deep");
+        }
         skipSpaces();
+        DiceNode node;
         if (peek() == '-') {
             ++at_;
             Range operand;
-            DiceNode node;
             node.kind = DiceNode::Kind::Negate;
+            countOperation();
             node.operands.push_back(unary(operand));
-            return finish(std::move(node), {operand}, range);
+            node = finish(std::move(node), {operand}, range);
+        } else {
+            node = power(range);
         }
-        return power(range);
+        --nesting_;
+        return node;
+    }
+
+    // Counts one more operation, function, group or dice, and refuses more than the most.
+    void countOperation() {
+        if (++operations_ > mostOperations) {
+            refuse("it has more than 1000 operations");
+        }
     }
 
     DiceNode power(Range& range) {
@@ -387,6 +409,7 @@ class TreeReader {
                     const Range& rightRange) {
         DiceNode node;
         node.kind = kind;
+        countOperation();
         node.operands.push_back(std::move(left));
         node.operands.push_back(std::move(right));
         const Range leftRange = range;
@@ -465,6 +488,7 @@ class TreeReader {
                 at_ = after + 1;
                 DiceNode node;
                 node.kind = DiceNode::Kind::Function;
+                countOperation();
                 node.function = entry.function;
                 std::vector<Range> operands;
                 for (int operand = 0; operand < entry.operands; ++operand) {
@@ -517,6 +541,7 @@ class TreeReader {
         const Range countRange = range;
         DiceNode node;
         node.kind = DiceNode::Kind::Dice;
+        countOperation();
         checkCount(count, countRange);
         node.operands.push_back(std::move(count));
         ++at_;  // d
@@ -867,6 +892,7 @@ class TreeReader {
         ++at_;  // {
         DiceNode node;
         node.kind = DiceNode::Kind::Group;
+        countOperation();
         std::vector<Range> parts;
         for (;;) {
             parts.emplace_back();
@@ -947,27 +973,28 @@ class TreeReader {
                     whole = true;
                     break;
                 }
-                bool allWhole = whole;
-                if (!allWhole) {
+                const bool keeps = !node.modifiers.keeps.empty();
+                if (keeps && operands.size() == 1) {
+                    // The part with any of its dice dropped.
+                    range = rangeOf(node.operands[0], true);
+                    break;
+                }
+                if (!whole) {
+                    // With keeps, any of the parts may be left out.
                     double low = 0, high = 0;
                     for (const Range& part : operands) {
-                        low += std::min(0.0, part.low);
-                        high += std::max(0.0, part.high);
+                        low += keeps ? std::min(0.0, part.low) : part.low;
+                        high += keeps ? std::max(0.0, part.high) : part.high;
                     }
                     range = realRange(low, high);
                     break;
                 }
                 Wide least = 0, greatest = 0;
-                const bool keeps = !node.modifiers.keeps.empty();
                 for (const Range& part : operands) {
                     least += keeps ? std::min(Wide{0}, part.least) : part.least;
                     greatest += keeps ? std::max(Wide{0}, part.greatest) : part.greatest;
                 }
                 range = wholeRange(least, greatest);
-                if (keeps && operands.size() == 1) {
-                    // The part with any of its dice dropped.
-                    range = rangeOf(node.operands[0], true);
-                }
                 break;
             }
             case Kind::Negate:
@@ -1146,6 +1173,8 @@ class TreeReader {
     std::string_view text_;
     std::size_t at_ = 0;
     Wide diceInAll_ = 0;
+    int nesting_ = 0;
+    int operations_ = 0;
 };
 
 }  // namespace

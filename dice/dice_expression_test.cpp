@@ -93,6 +93,11 @@ TEST(DiceExpression, ReadsArithmeticAsMathematics) {
         {"cos(0)", "1"},
         {"sin(0)", "0"},
         {"tan(0)", "0"},
+        {"max(2, sqrt(-1))", "NaN"},
+        {"min(2, sqrt(-1))", "NaN"},
+        {"max(sqrt(-1), 2)", "NaN"},
+        {"max(2.5, 1)", "2.5"},
+        {"min(2.5, 1)", "1"},
         {"sqrt(16)", "4"},
         {"floor(sqrt(10))", "3"},
         {"d%", "1"},
@@ -132,6 +137,32 @@ TEST(DiceExpression, KnowsWhichValuesAreWhole) {
     for (const auto& test : cases) {
         EXPECT_EQ(readDiceTree(test.text).root.whole, test.whole) << test.text;
     }
+}
+
+// A text as deep or as long as a command line allows is refused, not followed until the
+// stack runs out; the most that is read is rolled.
+TEST(DiceExpression, RefusesWhatIsTooDeepOrTooLong) {
+    const auto repeated = [](const std::string& part, int times) {
+        std::string text;
+        for (int time = 0; time < times; ++time) {
+            text += part;
+        }
+        return text;
+    };
+    EXPECT_EQ(refusal(repeated("(", 60000) + "d6" + repeated(")", 60000)),
+              ": it nests more than 100 deep");
+    EXPECT_EQ(refusal(repeated("-", 100000) + "3"), ": it nests more than 100 deep");
+    EXPECT_EQ(refusal(repeated("2^", 50000) + "1"), ": it nests more than 100 deep");
+    EXPECT_EQ(refusal(repeated("-", 99) + "3"), "read");
+    EXPECT_EQ(refusal(repeated("(", 99) + "2" + repeated(")", 99)), "read");
+    EXPECT_EQ(refusal(repeated("(", 100) + "2" + repeated(")", 100)),
+              ": it nests more than 100 deep");
+    // A group of dice counts as one operation, as each + does.
+    EXPECT_EQ(refusal("d1" + repeated("+d1", 499)), "read");
+    EXPECT_EQ(refusal("d1" + repeated("+d1", 500)), ": it has more than 1000 operations");
+    EXPECT_EQ(refusal("1" + repeated("+1", 60000)), ": it has more than 1000 operations");
+    EXPECT_EQ(lowest("1" + repeated("+1", 1000)), "1001");
+    EXPECT_EQ(lowest(repeated("-", 99) + "3"), "-3");
 }
 
 // Limits are exact on both sides, and every refusal says why or where.
@@ -181,10 +212,32 @@ TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
         {"1000000d4294967296dl500000*4295", ": its total could pass the 64-bit range"},
         {"1000000d4294967296kl500000dh1*4294", "read"},
         {"(ceil(abs(d6/4-1)))d6", ": a group has 1 to 1000000 dice"},
+        {"d(ceil({d6/2, 4294967290}))", "read"},
+        {"d(ceil({d6/2, 4294967294}))", ": dice have 1 to 4294967296 sides"},
+        {"d(ceil({d6/2, 4294967294})-1)", "read"},
+        {"d(ceil({d6/2, 4}k1)-1)", ": dice have 1 to 4294967296 sides"},
+        {"((d6-1)^2)d6", ": a group has 1 to 1000000 dice"},
+        {"((d6-1)^2+1)d6", "read"},
+        {"(abs(d6-3))d6", ": a group has 1 to 1000000 dice"},
+        {"(abs(d6+2)-2)d6", "read"},
+        {"(abs(-d6))d6", "read"},
+        {"d(4294967296+d6%-3)", "read"},
+        {"d(4294967297+d6%-3)", ": dice have 1 to 4294967296 sides"},
+        {"d(floor(d6/2%((d2-2)/2))+4294967294)", ": dice have 1 to 4294967296 sides"},
+        {"d(floor(d6/2%((d2+2)/2))+4294967294)", "read"},
+        {"((d2-1)^2+999998)d6", "read"},
+        {"(d6%-3+3)d6", "read"},
+        {"(d6%-3+2)d6", ": a group has 1 to 1000000 dice"},
+        {"(d6%3+1)d6", "read"},
+        {"(d6%3)d6", ": a group has 1 to 1000000 dice"},
         {"(sign(d1)+999998)d6", "read"},
         {"(sign(-d1)+1000000)d6", "read"},
         {"(ceil(abs(d6/4-2)))d6", "read"},
         {"{1000000d4294967296*2147}k1", "read"},
+        // A divisor that a keep may drop could be 0.
+        {"round({2d8/d6}k1)", ": its total could pass the 64-bit range"},
+        {"{2d8/d6}k1", "read"},
+        {"round({2d8/d6})", "read"},
         // Dice dropped from one part may leave it larger than any roll of it could.
         {"{1000000000000000000*9+223372036854775807-1000000d2+1000000}", "read"},
         {"{1000000000000000000*9+223372036854775807-1000000d2+1000000}k1",
@@ -225,6 +278,8 @@ TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
         {"+d6", ""},
         {"2dx", " at 'x'"},
         {"4d6c", " at 'c'"},
+        {"10d10>=8f", " at the end"},
+        {"10d10>=8fx", " at 'x'"},
         {"4d6m3", " at 'm3'"},
         {"floor 2", ""},
         {"2.", " at '.'"},

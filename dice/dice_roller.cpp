@@ -257,9 +257,10 @@ class Roller {
     }
 
   private:
-    // A whole result of a function of a value that need not be whole; NaN counts as 0.
+    // A whole result of a function of a value that need not be whole; NaN counts as 0 (the
+    // parser refuses what could be infinite).
     static DiceValue wholeOf(double value) {
-        return whole(std::isnan(value) ? 0 : static_cast<Wide>(value));
+        return whole(std::isfinite(value) ? static_cast<Wide>(value) : 0);
     }
 
     DiceValue function(const DiceNode& node, const DiceValue& a, const DiceValue& b) {
@@ -622,11 +623,18 @@ class Roller {
             // Parts that are not whole are ranked by value as well: by their order as doubles.
             std::vector<std::size_t> byValue(values.size());
             std::iota(byValue.begin(), byValue.end(), std::size_t{0});
-            std::stable_sort(byValue.begin(), byValue.end(), [&](std::size_t a, std::size_t b) {
-                return values[a].asReal() < values[b].asReal();
-            });
+            // What is no number ranks lowest.
+            const auto key = [&](std::size_t part) {
+                const double value = values[part].asReal();
+                return std::isnan(value) ? -HUGE_VAL : value;
+            };
+            std::stable_sort(byValue.begin(), byValue.end(),
+                             [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+            // Equal parts share a rank, so that the dice's rule for ties decides between them.
             for (std::size_t rank = 0; rank < byValue.size(); ++rank) {
-                order[byValue[rank]] = static_cast<std::int64_t>(rank);
+                const bool tie = rank > 0 && key(byValue[rank]) == key(byValue[rank - 1]);
+                order[byValue[rank]] =
+                    tie ? order[byValue[rank - 1]] : static_cast<std::int64_t>(rank);
             }
             kept = keptOf(m.keeps, order);
         }

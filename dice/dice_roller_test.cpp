@@ -76,6 +76,10 @@ TEST(DiceRoller, DrawsEachDieThenItsRerollsAndExplosions) {
         {"{3d20+5}>40", {19, 19, 0}, " { 20 20 1 } = 1"},
         {"{4d6+2d8}k2", {4, 4, 5, 4, 7, 3}, " { (5) (5) 6 (5) + 8 (4) } = 14"},
         {"{4d6+5}k2", {1, 2, 5, 1}, " { (2) 3 6 (2) } = 14"},
+        // Of equal parts, the earlier is kept, as of equal dice.
+        {"{5,5}k1", {}, " { 5, (5) } = 5"},
+        {"{5,5}kl1", {}, " { 5, (5) } = 5"},
+        {"{5,5,5}dh1dl1", {}, " { (5), 5, (5) } = 5"},
         // A roll group inside one that pools its dice keeps its own.
         {"{{2d6,d6}k1+d4}k1", {0, 1, 5, 3}, " { 4 { (1 2), 6 } } = 10"},
         {"round(4d10/3)", {5, 5, 3, 7}, " 6 6 4 8 = 8"},
@@ -84,6 +88,7 @@ TEST(DiceRoller, DrawsEachDieThenItsRerollsAndExplosions) {
         {"4d8*(5+2d10)", {0, 0, 0, 0, 1, 2}, " 1 1 1 1 + 2 3 = 40"},
         {"2d20cs", {19, 0}, " 20** 1 = 21"},
         {"2d20cf<3", {19, 1}, " 20 2__ = 22"},
+        {"2d20cf3cs19", {2, 18}, " 3__ 19** = 22"},
         {"4d6s", {5, 1, 4, 0}, " 1 2 5 6 = 14"},
         {"4d6sd", {0, 5, 3, 3}, " 6 4 4 1 = 15"},
         {"4d6min3", {5, 5, 2, 0}, " 6 6 3 3^ = 18"},

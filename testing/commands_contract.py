@@ -565,10 +565,14 @@ class DiceRoller:
         self.shown, self.first = line, first
         kept = [True] * len(values)
         if modifiers["keeps"]:
-            by_value = sorted(range(len(values)), key=lambda i: values[i])
+            # What is no number ranks lowest.
+            key = lambda i: -float("inf") if values[i] != values[i] else values[i]
+            by_value = sorted(range(len(values)), key=key)
+            # Equal parts share a rank, so that the dice's rule for ties decides between them.
             ranks = [0] * len(values)
             for rank, part in enumerate(by_value):
-                ranks[part] = rank
+                tie = rank > 0 and key(part) == key(by_value[rank - 1])
+                ranks[part] = ranks[by_value[rank - 1]] if tie else rank
             kept = kept_of(modifiers["keeps"], ranks)
         self.sign(entry)
         self.shown.append(" {" + ",".join(
@@ -616,10 +620,12 @@ def die_value(modifiers, value):
 
 
 def whole_or_none(value):
-    return 0 if value != value else int(value)
+    """A value that must be whole: what is no number (or infinite) is 0."""
+    return int(value) if value == value and abs(value) != float("inf") else 0
 
 
 def calculate(operator, operands):
+    import decimal
     import math
     a = operands[0]
     b = operands[1] if len(operands) > 1 else None
@@ -636,7 +642,8 @@ def calculate(operator, operands):
             return a
         if isinstance(a, int) and isinstance(b, int):
             return a % b
-        return a - b * math.floor(a / b)
+        quotient = a / b
+        return a - b * (math.floor(quotient) if math.isfinite(quotient) else quotient)
     if operator in ("pow",):
         if isinstance(a, int) and isinstance(b, int) and b >= 0:
             return a ** b
@@ -650,7 +657,8 @@ def calculate(operator, operands):
         "ceil": lambda: a if isinstance(a, int) else whole_or_none(math.ceil(a) if a == a and abs(a) != math.inf else a),
         "floor": lambda: a if isinstance(a, int) else whole_or_none(math.floor(a) if a == a and abs(a) != math.inf else a),
         "round": lambda: a if isinstance(a, int) else whole_or_none(
-            math.floor(abs(a) + 0.5) * (1 if a >= 0 else -1) if a == a else a),
+            int(decimal.Decimal(a).quantize(1, rounding=decimal.ROUND_HALF_UP))
+            if math.isfinite(a) else a),
         "max": lambda: max(a, b) if a == a and b == b else math.nan,
         "min": lambda: min(a, b) if a == a and b == b else math.nan,
         "pow": lambda: calculate("pow", operands),
