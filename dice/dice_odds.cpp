@@ -1527,10 +1527,14 @@ NodeOdds<Weight> rollGroupOdds(const DiceNode& node, Work& work) {
     for (const NodeOdds<Weight>& part : parts) {
         std::vector<Item<Weight>> atoms;
         part.forEach([&](const DiceValue& value, Weight weight) {
+            // What is no number ranks lowest, with -Infinity.
             const auto key = value.whole ? static_cast<long double>(value.integer)
-                                         : static_cast<long double>(value.real);
+                             : std::isnan(value.real)
+                                 ? -std::numeric_limits<long double>::infinity()
+                                 : static_cast<long double>(value.real);
             const long double adds =
-                !scored ? key
+                !scored ? (value.whole ? static_cast<long double>(value.integer)
+                                       : static_cast<long double>(value.real))
                         : static_cast<long double>(value.whole
                                                        ? scoreUnder(modifiers, Wide{value.integer})
                                                        : scoreUnder(modifiers, value.real));

@@ -378,6 +378,16 @@ TEST(DiceOdds, TheLanguageAgreesWithTablesWorkedOutByHand) {
          {{"1", 1}, {"2", 3}, {"3", 5}, {"4", 7}, {"5", 4}, {"6", 4}}},
         {"min(d2,d3)", call(F::Min, dice(1, 2), dice(1, 3)), 6, {{"1", 4}, {"2", 2}}},
         {"pow(d2,3)", call(F::Pow, dice(1, 2), number(3)), 2, {{"1", 1}, {"8", 1}}},
+        // What is no number ranks lowest in a roll group's keeps.
+        {"{sqrt(d4-3), d2}kh1",
+         group({call(F::Sqrt, apply(Kind::Subtract, dice(1, 4), number(3))), dice(1, 2)},
+               [] {
+                   DiceModifiers best;
+                   best.keeps = {{DiceKeep::Rule::KeepHighest, 1}};
+                   return best;
+               }()),
+         8,
+         {{"1", 4}, {"2", 4}}},
         {"d6min3", dice(1, 6, least3), 6, {{"3", 3}, {"4", 1}, {"5", 1}, {"6", 1}}},
         {"2d4max3", dice(2, 4, most3), 16, {{"2", 1}, {"3", 2}, {"4", 5}, {"5", 4}, {"6", 4}}},
         {"dF.1", dice(1, 0, {}, DiceFaces::FudgeOne), 6, {{"-1", 1}, {"0", 4}, {"1", 1}}},
@@ -1022,6 +1032,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "4d6!d1", "3d10k1dh1", "4d10dh1dl2", "2d6<>4", "2d6!<>4", "d6r", "d6ro", "7",
                     "4d6kh3>=5", "3d6!<3kh2", "2d6!pk1", "5d10!pk2", "2d6!pd1", "4d6!u", "3d6!!u",
                     "6d6u>=4", "{5d6!, 3d10!}k1", "4d10!>=9kl2", "{2d4-d6}kl1", "{3d4-2d4}dh2",
-                    "{2d6-d6}k2", "4d6r1u", "3d6min2u", "5d6uo>3", "3d6!=3dl1", "5d10!=5k2"));
+                    "{2d6-d6}k2", "4d6r1u", "3d6min2u", "5d6uo>3", "3d6!=3dl1", "5d10!=5k2",
+                    "{sqrt(d6-3), d4/2}kl1", "{sqrt(d6-3), d4/2, d4-4}kh2"));
 
 }  // namespace
