@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "dice/dice_notation.h"
+#include "dice/dice_expression.h"
 
 // Counts of equally likely ways, where they fit: GCC's and clang's 128-bit integers.
 __extension__ typedef unsigned __int128 DiceWays;
 
 // One result an expression can give and its chance, from 0 to 1.
 struct DiceOutcome {
-    std::int64_t value = 0;
+    DiceValue value;
     long double chance = 0;
 };
 
@@ -30,18 +30,23 @@ struct DiceOdds {
     DiceWays allWays = 0;
     long double mean = 0;
     long double deviation = 0;
-    std::int64_t least = 0;
-    std::int64_t greatest = 0;
+    DiceValue least;  // NaN when no result is a number
+    DiceValue greatest;
 };
 
 // How unlikely the results of exploding dice beyond the listed ones are, together.
 inline constexpr long double oddsTail = 1e-12L;
 
-// The odds of expression (its Kx repeats aside): from the counts of its outcomes where they
-// fit 128 bits, else in long double with an error far below 10^-12, following explosions and
-// rerolls to their limits. More than a few hundred million steps of work is refused as
-// CommandError "too much to work out for the odds of 'TEXT'" (status 2), text the operand.
-DiceOdds diceOdds(const DiceExpression& expression, std::string_view text);
+// The odds of tree (its Kx repeats aside): independent parts combined exactly, keeps and
+// drops over any dice, roll groups and their parts, unique dice and success counts; from the
+// counts of its outcomes where they fit 128 bits, else in long double with an error far
+// below 10^-12, following explosions and rerolls to their limits. Results that are not whole
+// are listed as a roll prints them, one row for each way it prints. More than a few hundred
+// million steps of work is refused as CommandError "too much to work out for the odds of
+// 'TEXT'" (status 2), text the operand; so are the few forms it does not follow (unique
+// dice that explode, penetrating dice each a die of its own that are kept or dropped, a
+// one-part roll group's keeps over anything but added and subtracted groups of dice).
+DiceOdds diceOdds(const DiceTree& tree, std::string_view text);
 
 // The odds as --odds prints them: a line "TEXT:", one line per result (right-aligned, its
 // chance in percent with four decimals, or in scientific notation below 0.0001%, and a bar

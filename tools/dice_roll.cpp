@@ -7,7 +7,6 @@
 
 #include "command/command_arguments.h"
 #include "dice/dice_expression.h"
-#include "dice/dice_notation.h"
 #include "dice/dice_odds.h"
 #include "dice/dice_roller.h"
 #include "tools/tools.h"
@@ -66,26 +65,21 @@ void runDiceRollCommand(CommandContext& context, const CommandArguments& argumen
         names.push_back("d6");
     }
     Console& console = context.console;
+    std::vector<DiceTree> trees;
+    for (const std::string_view name : names) {
+        trees.push_back(readDiceTree(name));
+    }
     if (arguments.flag("odds")) {
-        // The odds still work from the notation's groups.
-        std::vector<DiceExpression> expressions;
-        for (const std::string_view name : names) {
-            expressions.push_back(readDiceExpression(name));
-        }
         std::string tables;
-        for (std::size_t which = 0; which < expressions.size(); ++which) {
+        for (std::size_t which = 0; which < trees.size(); ++which) {
             tables.append(which > 0 ? "\n" : "")
-                .append(oddsTable(names[which], diceOdds(expressions[which], names[which]),
+                .append(oddsTable(names[which], diceOdds(trees[which], names[which]),
                                   context.utf8Terminal));
         }
         console.setColour(ConsoleColour::Result);
         console.printText(tables);
         console.setColour(ConsoleColour::Normal);
         return;
-    }
-    std::vector<DiceTree> trees;
-    for (const std::string_view name : names) {
-        trees.push_back(readDiceTree(name));
     }
     console.setColour(ConsoleColour::Result);
     for (std::size_t which = 0; which < trees.size(); ++which) {

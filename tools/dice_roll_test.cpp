@@ -200,6 +200,26 @@ TEST(DiceRoll, OddsPrintTablesWithoutDrawing) {
     FairRandom fresh(FairRandom::keyFromSeed(0));
     EXPECT_EQ(dialogue.fair.nextWord(), fresh.nextWord());
 
+    // The language's forms: results that are not whole as a roll prints them, roll groups.
+    ScriptedDialogue language("");
+    language.runCommand({"roll", "--odds", "d6/4", "{d4, d4}k1"});
+    EXPECT_EQ(language.text(),
+              "d6/4:\n"
+              "0.25  16.6667% ########################################\n"
+              " 0.5  16.6667% ########################################\n"
+              "0.75  16.6667% ########################################\n"
+              "   1  16.6667% ########################################\n"
+              "1.25  16.6667% ########################################\n"
+              " 1.5  16.6667% ########################################\n"
+              "mean 0.8750, standard deviation 0.4270, least 0.25, greatest 1.5\n"
+              "\n"
+              "{d4, d4}k1:\n"
+              "1   6.2500% ######\n"
+              "2  18.7500% #################\n"
+              "3  31.2500% #############################\n"
+              "4  43.7500% ########################################\n"
+              "mean 3.1250, standard deviation 0.9270, least 1, greatest 4\n");
+
     ScriptedDialogue terminal("");
     terminal.command.utf8Terminal = true;
     terminal.runCommand({"roll", "3dF", "--odds", "-n", "5", "-s"});
