@@ -23,6 +23,15 @@ std::string refusal(const std::string& text) {
     }
 }
 
+// part, times times over.
+std::string repeated(const std::string& part, int times) {
+    std::string text;
+    for (int time = 0; time < times; ++time) {
+        text += part;
+    }
+    return text;
+}
+
 // Draws that are always the same face: every die shows fill + 1.
 struct SameFace final : DiceSource {
     std::uint64_t fill;
@@ -142,13 +151,6 @@ TEST(DiceExpression, KnowsWhichValuesAreWhole) {
 // A text as deep or as long as a command line allows is refused, not followed until the
 // stack runs out; the most that is read is rolled.
 TEST(DiceExpression, RefusesWhatIsTooDeepOrTooLong) {
-    const auto repeated = [](const std::string& part, int times) {
-        std::string text;
-        for (int time = 0; time < times; ++time) {
-            text += part;
-        }
-        return text;
-    };
     EXPECT_EQ(refusal(repeated("(", 60000) + "d6" + repeated(")", 60000)),
               ": it nests more than 100 deep");
     EXPECT_EQ(refusal(repeated("-", 100000) + "3"), ": it nests more than 100 deep");
@@ -287,6 +289,95 @@ TEST(DiceExpression, RefusesWithTheReasonOrThePlace) {
     };
     for (const auto& test : cases) {
         EXPECT_EQ(refusal(test.text), test.complaint) << test.text;
+    }
+}
+
+// The limits of the notation that came before the language, on both sides, hold in it as
+// they did; what it refused that the language reads (kept exploding dice, several keeps,
+// 3x6, a plain number) is read.
+TEST(DiceExpression, KeepsTheLimitsOfTheNotationBeforeIt) {
+    const struct {
+        std::string text;
+        const char* complaint;
+    } cases[] = {
+        {"1000000d1", "read"},
+        {"1000001d1", ": a group has 1 to 1000000 dice"},
+        {"0d6", ": a group has 1 to 1000000 dice"},
+        {"500000d1+500000d1", "read"},
+        {"500000d1+500001d1", ": more than 1000000 dice"},
+        {"d4294967296", "read"},
+        {"d4294967297", ": dice have 1 to 4294967296 sides"},
+        {"d0", ": dice have 1 to 4294967296 sides"},
+        {"1000000xd6", "read"},
+        {"1000001xd6", ": it repeats 1 to 1000000 times"},
+        {"0xd6", ": it repeats 1 to 1000000 times"},
+        {"d6+1000000000000000000", "read"},
+        {"d6-1000000000000000001", ": numbers go up to 1000000000000000000"},
+        {"d6*1000000000000000000", "read"},
+        {"d6*1000000000000000001", ": numbers go up to 1000000000000000000"},
+        {"d6>=1000000000000000000", "read"},
+        {"d6>=-1000000000000000001", ": faces go up to 1000000000000000000"},
+        // 10^6 dice of 2^32 sides times 2147 stays below 2^63; times 2148 does not.
+        {"1000000d4294967296*2147", "read"},
+        {"1000000d4294967296*2148", ": its total could pass the 64-bit range"},
+        {"1-1000000d4294967296*2147", "read"},
+        {"1-1000000d4294967296*2148", ": its total could pass the 64-bit range"},
+        {"d1" + repeated("-1000000000000000000", 9), "read"},
+        {"d1" + repeated("-1000000000000000000", 10), ": its total could pass the 64-bit range"},
+        // An exploding die adds up to 101 rolls: 101 * 2^32 * 10^6 * 21 < 2^63 < ... * 22.
+        {"1000000d4294967296!*21", "read"},
+        {"1000000d4294967296!*22", ": its total could pass the 64-bit range"},
+        // Fudge dice that explode on -1 only go down: 101 * 10^6 * 91320515216 < 2^63.
+        {"1000000dF!<0*91320515216", "read"},
+        {"1000000dF!<0*91320515217", ": its total could pass the 64-bit range"},
+        {"1000000dF!*91320515217", ": its total could pass the 64-bit range"},
+        {"1000000dF!=0*9000000000000", "read"},
+        {"d6*0", "read"},
+        // A success count is at most one a die, or 101 a die when each roll of it counts.
+        {"1000000d6=6*9223372036854", "read"},
+        {"1000000d6=6*9223372036855", ": its total could pass the 64-bit range"},
+        {"1000000d10!10>=8*91320515216", "read"},
+        {"1000000d10!10>=8*91320515217", ": its total could pass the 64-bit range"},
+        {"d6r<=6", ": it rerolls every face"},
+        {"d6r<=5", "read"},
+        {"d6ro<=6", "read"},
+        {"d1r1", ": it rerolls every face"},
+        {"d1!", ": it explodes on every face"},
+        {"d2!>=1", ": it explodes on every face"},
+        {"d2!>=2", "read"},
+        {"d6r<6!", ": it explodes on every face"},
+        {"d6ro<6!", "read"},
+        {"d6r1!>1", ": it explodes on every face"},
+        {"dF!>-2", ": it explodes on every face"},
+        {"d6!7", "read"},
+        {"4d6!kh3", "read"},
+        {"4d6!!kh3", "read"},
+        {"4d6>=5kh2", "read"},
+        {"4d6f1", ": failures are counted with successes, as in 10d10>=8f1"},
+        {"4d6kh1kl1", "read"},
+        {"4d6s1+2s1", "read"},
+        {"d6r1r2", ": a group takes one reroll"},
+        {"4d6!!!", ": a group takes one explosion"},
+        {"d6*2*3", "read"},
+        {"10d10>=8>=5", ": a group takes one success count"},
+        {"10d10>=8f1f2", ": a group takes one failure count"},
+        // Syntax: where the text stops making sense, or the text alone when it ends early.
+        {"3x6", "read"},
+        {"d6+3+1s1", " at 's1'"},
+        {"3D6", " at 'D6'"},
+        {"d6+1x", " at 'x'"},
+        {"d6r", "read"},
+        {"d6r<", " at the end"},
+        {"d6*", " at the end"},
+        {"d6 ", "read"},
+        {"+d6", ""},
+        {"d6!>", " at the end"},
+        {"d6++1", " at '+1'"},
+        {"", ""},
+        {"6", "read"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusal(c.text), c.complaint) << c.text;
     }
 }
 
