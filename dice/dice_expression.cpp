@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command/command.h"
+#include "command/stack_room.h"
 
 bool DiceTest::meets(std::int64_t face) const {
     switch (kind) {
@@ -365,6 +366,7 @@ class TreeReader {
     // Every way into a deeper part passes here: parentheses, roll groups, functions, counts
     // and sides, a unary minus and an exponent.
     DiceNode unary(Range& range) {
+        ensureStackRoom();
         if (++nesting_ > mostNesting) {
             refuse("it nests more than 100 deep");
         }
@@ -1153,6 +1155,7 @@ class TreeReader {
     // The range of a node already read, from its operands' (with pooled, every group of
     // dice in it as if any of its dice were dropped, as a roll group's keep does).
     Range rangeOf(DiceNode& node, bool pooled = false) {
+        ensureStackRoom();
         using Kind = DiceNode::Kind;
         if (node.kind == Kind::Number) {
             return node.whole ? wholeRange(node.integer, node.integer)

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "command/command.h"
+#include "command/stack_room.h"
 
 namespace {
 
@@ -1549,6 +1550,7 @@ NodeOdds<Weight> rollGroupOdds(const DiceNode& node, Work& work) {
 // The odds of any node.
 template <typename Weight>
 NodeOdds<Weight> nodeOdds(const DiceNode& node, Work& work) {
+    ensureStackRoom();
     using Kind = DiceNode::Kind;
     switch (node.kind) {
         case Kind::Number:

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "command/stack_room.h"
+
 namespace {
 
 __extension__ typedef __int128 Wide;
@@ -190,6 +192,7 @@ class Roller {
     Roller(DiceSource& source, std::string* shown) : source_(source), shown_(shown) {}
 
     DiceValue evaluate(const DiceNode& node, Entry entry) {
+        ensureStackRoom();
         using Kind = DiceNode::Kind;
         if (replay_ != nullptr && (node.kind == Kind::Dice || node.kind == Kind::Group)) {
             const auto found = replay_->find(&node);

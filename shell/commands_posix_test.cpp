@@ -356,6 +356,49 @@ TEST(Commands, OutputThatCannotBeWrittenFailsWithStatusOne) {
     EXPECT_EQ(run.err, "vql: cannot write to standard output: No space left on device\n");
 }
 
+// The deepest dice there are, read, rolled, shown and worked out on a stack far smaller than
+// the usual: each either comes out as on the usual stack or is refused in one line, status 1,
+// and never ends vql by a fault.
+TEST(Commands, DeepDiceOnASmallStackAreRefusedNotFatal) {
+    const auto repeated = [](const std::string& part, int times) {
+        std::string text;
+        for (int time = 0; time < times; ++time) {
+            text += part;
+        }
+        return text;
+    };
+    const std::vector<std::string> deep = {
+        repeated("(", 99) + "d6" + repeated(")", 99),
+        "d2" + repeated("+d2", 499),
+        "1" + repeated("+1", 999),
+        repeated("{", 40) + "4d6k2" + repeated("}", 40),
+        "1" + repeated("-", 98) + "3",
+    };
+    for (const std::string& dice : deep) {
+        for (const std::vector<std::string>& form : {std::vector<std::string>{"roll", dice},
+                                                     {"roll", "-s", dice},
+                                                     {"roll", "--odds", dice}}) {
+            std::vector<std::string> arguments = {"--seed", "1"};
+            arguments.insert(arguments.end(), form.begin(), form.end());
+            VqlOptions usual = withArguments(arguments);
+            const VqlRun expected = runVql("", usual);
+            ASSERT_EQ(expected.exitCode, 0) << form[1] << " " << dice.substr(0, 20) << expected.err;
+            for (const std::size_t stack : {std::size_t{128} << 10, std::size_t{512} << 10}) {
+                VqlOptions small = usual;
+                small.stackLimit = stack;
+                const VqlRun run = runVql("", small);
+                EXPECT_EQ(run.signal, 0) << form[1] << " " << dice.substr(0, 20) << " on " << stack;
+                if (run.exitCode == 0) {
+                    EXPECT_EQ(run.out, expected.out);
+                } else {
+                    EXPECT_EQ(run.exitCode, 1);
+                    EXPECT_EQ(run.err, "vql: too deep to work out within the stack's limit\n");
+                }
+            }
+        }
+    }
+}
+
 // Without --seed every run starts somewhere else: forty runs in a row, each drawing one
 // number from the whole 64-bit range, all differ (a key with a byte or two of the system's
 // would repeat among them).

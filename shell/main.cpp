@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command/command_arguments.h"
+#include "command/stack_room.h"
 #include "console/arguments.h"
 #include "console/colour_back_ends.h"
 #include "console/signals.h"
@@ -99,6 +100,8 @@ std::filesystem::path dialogueSong(const CommandLine& commandLine, bool music) {
 }
 
 int runProgram(int argc, char* argv[]) {
+    const char top = 0;
+    markStackTop(&top);
     endProgramWhenMemoryRunsOut(nullptr);
     reopenClosedStandardStreams();
     const ProgramArguments arguments(argc, argv);
