@@ -11,6 +11,18 @@ std::atomic<bool> defaultsRestored{false};
 // The thread that installed the handler, which does all reading and writing.
 HANDLE mainThread = nullptr;
 
+// Output is gathering in the console and asks for attention at the flow timer's next beat;
+// the timer, made by the first request, beats every outputFlowMilliseconds.
+std::atomic<bool> flowScheduled{false};
+HANDLE flowTimer = nullptr;
+bool flowTimerFailed = false;
+
+void CALLBACK flowBeat(PVOID, BOOLEAN) {
+    if (flowScheduled.exchange(false)) {
+        signals_detail::attentionWanted.store(true);
+    }
+}
+
 int signalFor(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
@@ -41,6 +53,7 @@ BOOL WINAPI handleControlEvent(DWORD event) {
     // The first one decides how the program ends.
     int none = 0;
     recordedSignal.compare_exchange_strong(none, signalFor(event));
+    signals_detail::attentionWanted.store(true);
     // Again and again, for as long as the main thread runs: a read or write that it starts
     // just after one wake-up, or after any while, would otherwise keep it waiting. The main
     // thread ends the process once it notices (the system ends it too, a while after the
@@ -83,4 +96,18 @@ void dieOfSignal(int) {
     runBeforeDying();
     // The status Windows gives a program that Ctrl-C ended.
     ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+void scheduleOutputFlow() {
+    if (flowScheduled.load(std::memory_order_relaxed) || flowTimerFailed) {
+        return;
+    }
+    flowScheduled.store(true);
+    if (flowTimer == nullptr &&
+        CreateTimerQueueTimer(&flowTimer, nullptr, flowBeat, nullptr, outputFlowMilliseconds,
+                              outputFlowMilliseconds, WT_EXECUTEINTIMERTHREAD) == 0) {
+        // No timer to be had: output waits for the buffer to fill, as it did before.
+        flowTimer = nullptr;
+        flowTimerFailed = true;
+    }
 }
