@@ -17,7 +17,7 @@ inline std::atomic<bool> attentionWanted{false};
 // How long output may wait in the console's buffer while the program works on, once
 // scheduleOutputFlow has been called: what a slow command has made reaches a pipe or a file
 // within about this long, and a reader that has gone is noticed as soon.
-inline constexpr int outputFlowMilliseconds = 100;
+inline constexpr int outputFlowMilliseconds = 50;
 
 // Installs the recording handler for every signal whose default action ends the program
 // (SIGINT, SIGTERM, SIGHUP, the real-time signals and the rest) and for the stop request
