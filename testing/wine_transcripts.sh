@@ -16,7 +16,8 @@
 #             differ.
 # MODE unicode: operands in several scripts come out as the same UTF-8 to a pipe, and
 #             wildcards as themselves; fullwidth digits and letters are refused as on Linux
-#             (in commands), standard input's bytes come out as they went in, and "/?" alone
+#             (in commands), standard input's bytes come out as they went in, files whose
+#             names are outside the ANSI code page are read and written, and "/?" alone
 #             is --help.
 # wine and its environment (WINEPREFIX and the like) come from the caller.
 set -uo pipefail
@@ -283,6 +284,28 @@ CASES
             failures=$((failures + 1))
         fi
         rm "$scratch/run/abc" "$scratch/run/日本.txt"
+        # Names outside the ANSI code page: read with -f, a new file written with -o, and
+        # one shuffled in place (replaced under its own name).
+        printf 'un\ndeux\ntrois\n' >"$scratch/run/élèves.txt"
+        run_vql /dev/null pick -n 3 -f élèves.txt -o 日本.txt
+        check_run "pick -f élèves.txt -o 日本.txt" 0
+        if [[ $(cd "$scratch/run" && printf '%s\n' * | sort) != $(printf '%s\n' élèves.txt 日本.txt | sort) ]] ||
+            ! cmp -s <(sort "$scratch/run/日本.txt" 2>/dev/null) <(printf 'deux\ntrois\nun\n'); then
+            echo "FAIL pick -f élèves.txt -o 日本.txt left:"
+            ls "$scratch/run"
+            failures=$((failures + 1))
+        fi
+        run_vql /dev/null --seed 2 pick -n 3 -f élèves.txt
+        cp "$scratch/out" "$scratch/shuffled"
+        run_vql /dev/null --seed 2 pick -n 3 -f élèves.txt -o élèves.txt
+        check_run "pick -f élèves.txt -o élèves.txt" 0
+        if ! cmp -s "$scratch/run/élèves.txt" "$scratch/shuffled" ||
+            [[ $(cd "$scratch/run" && printf '%s\n' * | wc -l) != 2 ]]; then
+            echo "FAIL pick -f élèves.txt -o élèves.txt left:"
+            ls "$scratch/run"
+            failures=$((failures + 1))
+        fi
+        rm -f "$scratch/run"/*
         run_vql /dev/null 8ball -n 2 日本語
         check_run "8ball with a question in Japanese" 0
         # Bytes that are no UTF-8, a carriage return and a Ctrl-Z among them, come through.
