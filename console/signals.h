@@ -58,6 +58,11 @@ inline void attendToSignals() {
     }
 }
 
+// The platform's part of attendNow: whether what made attention wanted is due now. Where
+// output's time is kept by looking at a clock (Windows), a look before it has come wants
+// attention again and is not due.
+bool attentionDue();
+
 // Sets what attendNow runs (the program's console sends its output, which acts on a recorded
 // signal or stop first), with context as its argument; a null hook for none.
 void setAttentionHook(void (*hook)(void*), void* context);
@@ -68,7 +73,8 @@ void* attentionHookContext();
 // Asks for attention within outputFlowMilliseconds, for output the console has just begun to
 // gather; once asked and not yet due, asking again costs a load. From the thread that
 // installed the handlers (main's): on POSIX systems the wake-up is a timer signal sent to
-// the thread that asks.
+// the thread that asks; on Windows attention stays wanted until then, each look reading the
+// tick count.
 void scheduleOutputFlow();
 
 // Ends the process by signal, with the default action, as if no handler had been installed.

@@ -311,3 +311,8 @@ void scheduleOutputFlow() {
         flowScheduled.store(false);
     }
 }
+
+bool attentionDue() {
+    // Attention is wanted only once something has come.
+    return true;
+}

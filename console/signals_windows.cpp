@@ -11,17 +11,12 @@ std::atomic<bool> defaultsRestored{false};
 // The thread that installed the handler, which does all reading and writing.
 HANDLE mainThread = nullptr;
 
-// Output is gathering in the console and asks for attention at the flow timer's next beat;
-// the timer, made by the first request, beats every outputFlowMilliseconds.
-std::atomic<bool> flowScheduled{false};
-HANDLE flowTimer = nullptr;
-bool flowTimerFailed = false;
-
-void CALLBACK flowBeat(PVOID, BOOLEAN) {
-    if (flowScheduled.exchange(false)) {
-        signals_detail::attentionWanted.store(true);
-    }
-}
+// Output is gathering in the console, to be sent once the tick count reaches flowDue. No
+// timer thread tells when: a thread still alive as the process ends makes wine's client
+// complain on standard error now and then. Attention stays wanted meanwhile, and each look
+// reads the tick count, which costs no system call.
+bool flowScheduled = false;
+ULONGLONG flowDue = 0;
 
 int signalFor(DWORD event) {
     switch (event) {
@@ -99,15 +94,25 @@ void dieOfSignal(int) {
 }
 
 void scheduleOutputFlow() {
-    if (flowScheduled.load(std::memory_order_relaxed) || flowTimerFailed) {
+    if (flowScheduled || mainThread == nullptr) {
         return;
     }
-    flowScheduled.store(true);
-    if (flowTimer == nullptr &&
-        CreateTimerQueueTimer(&flowTimer, nullptr, flowBeat, nullptr, outputFlowMilliseconds,
-                              outputFlowMilliseconds, WT_EXECUTEINTIMERTHREAD) == 0) {
-        // No timer to be had: output waits for the buffer to fill, as it did before.
-        flowTimer = nullptr;
-        flowTimerFailed = true;
+    flowScheduled = true;
+    flowDue = GetTickCount64() + outputFlowMilliseconds;
+    signals_detail::attentionWanted.store(true);
+}
+
+bool attentionDue() {
+    if (pendingSignal() != 0) {
+        return true;
     }
+    if (!flowScheduled) {
+        return false;
+    }
+    if (GetTickCount64() >= flowDue) {
+        flowScheduled = false;
+        return true;
+    }
+    signals_detail::attentionWanted.store(true);
+    return false;
 }

@@ -6,7 +6,8 @@
 # MODE crlf:  the same with every line end typed as \r\n;
 # MODE songs: a few transcripts with a Song.mp3 that is empty, damaged or SONG itself;
 # MODE errors: output that cannot be written gives one line on standard error and status 1;
-#             a pipe closed by its reader ends vql quietly with status 1;
+#             a pipe closed by its reader ends vql quietly with status 1, also one that a
+#             slow command writes to as it goes;
 # MODE pipe:  standard input a pipe from outside wine that stays empty: the banner and the
 #             menu come out before any input is written;
 # MODE help:  --help speaks of Windows: no manual page, the song beside vql.exe.
@@ -120,7 +121,17 @@ case $mode in
             cat "$scratch/err"
             failures=$((failures + 1))
         fi
-        count=2
+        # A slow command's results reach the pipe as they are made (each line takes a while),
+        # and the reader's going ends it: without that, 50 bytes would take minutes.
+        status=$( (cd "$scratch/run" && timeout -s KILL 20 wine "$exe" roll 1000000x1000000d6 \
+            2>"$scratch/err"; echo $? >"$scratch/status") |
+            head -c 50 >"$scratch/out"; cat "$scratch/status")
+        if [[ $status != 1 || -s $scratch/err || $(wc -c <"$scratch/out") != 50 ]]; then
+            echo "FAIL a slow command into a pipe read for 50 bytes: status $status, standard error:"
+            cat "$scratch/err"
+            failures=$((failures + 1))
+        fi
+        count=3
         ;;
     pipe)
         # wine cannot peek such a pipe, so vql cannot tell whether a read would wait.
