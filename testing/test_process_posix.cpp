@@ -153,8 +153,15 @@ std::vector<std::string> environmentFor(std::vector<std::string> defaults,
                           const std::string& program = VQL_BINARY,
                           const std::vector<int>& ignoredSignals = {}) {
     limitChild();
-    // What the test process itself ignores is no business of vql's.
-    signal(SIGPIPE, SIG_DFL);
+    // What the test process itself ignores or blocks is no business of vql's: a suite started
+    // in the background (by a script's "&", by nohup) has SIGINT and SIGQUIT ignored, and
+    // vql would keep them so.
+    for (int number = 1; number < NSIG; ++number) {
+        signal(number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int number : ignoredSignals) {
         signal(number, SIG_IGN);
     }
