@@ -89,7 +89,11 @@ void blockHandledSignals() {
 
 void dieOfSignal(int) {
     runBeforeDying();
-    // The status Windows gives a program that Ctrl-C ended.
+    // The status Windows gives a program that Ctrl-C ended. Ended as by the system, without
+    // the libraries' farewells that ExitProcess runs: with the song's threads stopped
+    // wherever they were, a farewell can wait for good on what one of them held (the menu's
+    // Ctrl-C under wine now and then left vql.exe running). All output is sent by now.
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
