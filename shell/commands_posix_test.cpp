@@ -398,6 +398,17 @@ TEST(Commands, EndBySignalWhateverTheyCompute) {
     }
 }
 
+// At a terminal, a slow roll's first lines show as they are made, in colour, and Ctrl-C then
+// ends it with the colour put back.
+TEST(Commands, ASlowCommandAtATerminalShowsItsLinesAndEndsInTheDefaultColour) {
+    const VqlRun run = runVqlOnTerminal("", withArguments({"roll", "1000000x1000000d6"}), 20,
+                                        SIGINT);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_TRUE(run.out.starts_with("\x1b[92m")) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\x1b[39m")) << run.out;
+}
+
 // What a command makes slowly reaches a pipe as it is made, not once 256 KiB have gathered,
 // and the command ends by SIGPIPE once the reader has gone; quietly with status 1 when
 // SIGPIPE was ignored from the start. A fast one fills the pipe as before.
