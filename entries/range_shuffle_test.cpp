@@ -35,7 +35,8 @@ TEST(RangeShuffle, AttendsToSignalsWhileItsTableIsMade) {
     {
         const AttentionProbe probe;
         const RangeShuffle whole(0, 3'000'000, 3'000'000);
-        EXPECT_GE(probe.calls(), 3) << "3,000,001 places kept whole";
+        // Three steps of at most 2^20 places made, then two passes of 2^20 numbered.
+        EXPECT_EQ(probe.calls(), 5) << "3,000,001 places kept whole";
     }
     {
         const AttentionProbe probe;

@@ -401,8 +401,8 @@ TEST(Commands, EndBySignalWhateverTheyCompute) {
 // At a terminal, a slow roll's first lines show as they are made, in colour, and Ctrl-C then
 // ends it with the colour put back.
 TEST(Commands, ASlowCommandAtATerminalShowsItsLinesAndEndsInTheDefaultColour) {
-    const VqlRun run = runVqlOnTerminal("", withArguments({"roll", "1000000x1000000d6"}), 20,
-                                        SIGINT);
+    const VqlRun run =
+        runVqlOnTerminal("", withArguments({"roll", "1000000x1000000d6"}), 20, SIGINT);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, SIGINT);
     EXPECT_TRUE(run.out.starts_with("\x1b[92m")) << run.out;
