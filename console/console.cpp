@@ -50,7 +50,14 @@ Console::Console(InputSource& input, OutputSink& output, ColourBackEnd* colours)
       inputBuffer_(std::make_unique_for_overwrite<std::array<char, bufferSize>>()),
       outputBuffer_(std::make_unique_for_overwrite<std::array<char, outputBufferSize>>()) {
     if (attentionHookContext() == nullptr) {
-        setAttentionHook([](void* console) { static_cast<Console*>(console)->sendBuffer(); }, this);
+        // Only what is due: on Windows attention is wanted while output waits for its time.
+        setAttentionHook(
+            [](void* console) {
+                if (attentionDue()) {
+                    static_cast<Console*>(console)->sendBuffer();
+                }
+            },
+            this);
     }
 }
 

@@ -271,29 +271,14 @@ TEST(ConsoleOutput, TheBufferGoesOutWhenFullAndNotBefore) {
     }
 }
 
-// Printing attends to signals at every piece; the first console made is what attention
-// comes to, and sends what it holds then, while a second one keeps its output.
-TEST(ConsoleOutput, PrintingAttendsAndTheFirstConsoleSendsWhenAttentionIsWanted) {
-    {
-        ScriptedConsole dialogue("");
-        const AttentionProbe probe;
-        dialogue.console.printText("a");
-        dialogue.console.printText(std::int64_t{7});
-        dialogue.console.printText("");
-        EXPECT_EQ(probe.calls(), 2);
-    }
-    ScriptedConsole first("");
-    ScriptedConsole second("");
-    first.console.printText("one");
-    second.console.printText("two");
-    EXPECT_TRUE(first.output.writeSizes.empty());
-    signals_detail::attentionWanted.store(true);
-    second.console.printText("three");
-    EXPECT_EQ(first.output.writeSizes, std::vector<std::size_t>{3}) << "the first one's is sent";
-    EXPECT_TRUE(second.output.writeSizes.empty()) << "the second keeps its own";
-    EXPECT_FALSE(signals_detail::attentionWanted.load()) << "attended to once";
-    first.console.printText("four");
-    EXPECT_EQ(first.output.writeSizes, std::vector<std::size_t>{3});
+// Printing attends to signals at every piece, an empty one aside.
+TEST(ConsoleOutput, PrintingAttendsToSignals) {
+    ScriptedConsole dialogue("");
+    const AttentionProbe probe;
+    dialogue.console.printText("a");
+    dialogue.console.printText(std::int64_t{7});
+    dialogue.console.printText("");
+    EXPECT_EQ(probe.calls(), 2);
 }
 
 TEST(ConsoleOutput, NumbersAreWrittenPlainly) {

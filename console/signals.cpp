@@ -38,9 +38,6 @@ void* attentionHookContext() {
 void attendNow() {
     // Cleared first: what comes while the hook runs sets it again.
     signals_detail::attentionWanted.store(false);
-    if (!attentionDue()) {
-        return;
-    }
     if (attentionHook != nullptr) {
         attentionHook(attentionContext);
         return;

@@ -42,8 +42,8 @@ bool stopRequested();
 void stopUntilContinued();
 
 // What attendToSignals does once something needs attention: runs the hook set by
-// setAttentionHook, or without one ends the program by a recorded signal and carries out a
-// stop request.
+// setAttentionHook (which asks attentionDue), or without one ends the program by a recorded
+// signal and carries out a stop request.
 void attendNow();
 
 // For long work between reads and writes (a computation, a loop of draws): when a signal has
