@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/signals.h"
 #include "testing/attention_probe.h"
 #include "testing/scripted_console.h"
 
@@ -279,6 +280,23 @@ TEST(ConsoleOutput, PrintingAttendsToSignals) {
     dialogue.console.printText(std::int64_t{7});
     dialogue.console.printText("");
     EXPECT_EQ(probe.calls(), 2);
+}
+
+// Attention (a signal, output whose time has come) goes to the first console made, the
+// program's, as long as it lives; a second one, such as an -o file's, never takes it.
+TEST(ConsoleOutput, AttentionGoesToTheFirstConsoleMade) {
+    {
+        ScriptedConsole first("");
+        EXPECT_EQ(attentionHookContext(), &first.console);
+        {
+            ScriptedConsole second("");
+            EXPECT_EQ(attentionHookContext(), &first.console);
+        }
+        EXPECT_EQ(attentionHookContext(), &first.console) << "kept when the second goes";
+    }
+    EXPECT_EQ(attentionHookContext(), nullptr) << "given up when the first goes";
+    ScriptedConsole next("");
+    EXPECT_EQ(attentionHookContext(), &next.console);
 }
 
 TEST(ConsoleOutput, NumbersAreWrittenPlainly) {

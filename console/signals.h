@@ -73,8 +73,8 @@ void* attentionHookContext();
 // Asks for attention within outputFlowMilliseconds, for output the console has just begun to
 // gather; once asked and not yet due, asking again costs a load. From the thread that
 // installed the handlers (main's): on POSIX systems the wake-up is a timer signal sent to
-// the thread that asks; on Windows attention stays wanted until then, each look reading the
-// tick count.
+// that thread, started only after a few looks, so that a short run never makes the timer;
+// on Windows attention stays wanted until then, each look reading the tick count.
 void scheduleOutputFlow();
 
 // Ends the process by signal, with the default action, as if no handler had been installed.

@@ -80,13 +80,16 @@ int tickSignal = 0;
 int tickTimer = -1;
 bool ticking = false;
 
-// The flow timer: a one-shot timer that scheduleOutputFlow starts, sending tickSignal with
-// flowMark to the thread that asked once outputFlowMilliseconds have passed, whose handler
-// asks for attention. Made by the first request; flowScheduled is cleared by the handler.
+// The flow timer: a one-shot timer, started for output that waits (see attentionDue), that
+// sends tickSignal with flowMark to main's thread once outputFlowMilliseconds have passed;
+// its handler sets flowDue and asks for attention. Made when first started; flowScheduled
+// is cleared by the handler.
 constexpr int flowMark = 0x76716f;
 int flowTimer = -1;
 constexpr int noTimer = -2;  // the system would not make one
 std::atomic<bool> flowScheduled{false};
+// Set by the flow timer's handler: the output's time has come.
+std::atomic<bool> flowDue{false};
 
 // Makes a timer that sends tickSignal with mark to the calling thread; its id, or -1.
 int makeThreadTimer(int mark) {
@@ -158,6 +161,7 @@ extern "C" void recordSignal(int signal, siginfo_t* info, void* context) {
     }
     if (isTimer(signal, info, flowMark)) {
         flowScheduled.store(false);
+        flowDue.store(true);
         signals_detail::attentionWanted.store(true);
         return;
     }
@@ -296,23 +300,58 @@ void dieOfSignal(int signal) {
     std::_Exit(128 + signal);
 }
 
-void scheduleOutputFlow() {
-    if (flowScheduled.load(std::memory_order_relaxed) || tickSignal == 0 || flowTimer == noTimer) {
-        return;
+namespace {
+
+// The flow timer is started only once the program has looked this many times while output
+// waited: a short run (vql state) is over before that and pays nothing for it, as making the
+// timer costs as much as a tenth of such a run.
+constexpr int looksBeforeTheTimer = 16;
+// Output waits and no timer runs for it yet; how often attention has been looked at since.
+// Main's thread alone touches these.
+bool flowPending = false;
+int looksWhilePending = 0;
+
+// Starts the flow timer; false when there is none to be had.
+bool startFlowTimer() {
+    if (flowTimer == noTimer) {
+        return false;
     }
     if (flowTimer < 0 && (flowTimer = makeThreadTimer(flowMark)) < 0) {
-        // No timer to be had: output waits for the buffer to fill, as it did before.
+        // Output then waits for the buffer to fill, as it did before.
         flowTimer = noTimer;
-        return;
+        return false;
     }
     flowScheduled.store(true);
     const itimerspec once = {{0, 0}, {0, long{outputFlowMilliseconds} * 1'000'000}};
     if (syscall(SYS_timer_settime, flowTimer, 0, &once, nullptr) != 0) {
         flowScheduled.store(false);
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void scheduleOutputFlow() {
+    if (flowPending || flowScheduled.load(std::memory_order_relaxed) || tickSignal == 0) {
+        return;
+    }
+    flowPending = true;
+    looksWhilePending = 0;
+    signals_detail::attentionWanted.store(true);
 }
 
 bool attentionDue() {
-    // Attention is wanted only once something has come.
-    return true;
+    if (pendingSignal() != 0 || stopRequested() || flowDue.exchange(false)) {
+        return true;
+    }
+    if (flowPending) {
+        if (++looksWhilePending < looksBeforeTheTimer) {
+            signals_detail::attentionWanted.store(true);
+        } else {
+            flowPending = false;
+            startFlowTimer();
+        }
+    }
+    return false;
 }

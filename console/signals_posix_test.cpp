@@ -22,7 +22,6 @@
 #include "console/console.h"
 #include "console/signals.h"
 #include "console/streams_posix.h"
-#include "testing/scripted_console.h"
 #include "testing/test_process.h"
 
 namespace {
@@ -309,23 +308,6 @@ TEST(SignalHandlers, LongWorkThatAttendsEndsOrStopsAsAReadWould) {
             close(output[0]);
         }
     }
-}
-
-// Attention comes to the first console made, which sends what it holds then, while a second
-// one keeps its output. (Here attention is due as soon as it is wanted.)
-TEST(SignalHandlers, AttentionGoesToTheFirstConsoleMade) {
-    ScriptedConsole first("");
-    ScriptedConsole second("");
-    first.console.printText("one");
-    second.console.printText("two");
-    EXPECT_TRUE(first.output.writeSizes.empty());
-    signals_detail::attentionWanted.store(true);
-    second.console.printText("three");
-    EXPECT_EQ(first.output.writeSizes, std::vector<std::size_t>{3}) << "the first one's is sent";
-    EXPECT_TRUE(second.output.writeSizes.empty()) << "the second keeps its own";
-    EXPECT_FALSE(signals_detail::attentionWanted.load()) << "attended to once";
-    first.console.printText("four");
-    EXPECT_EQ(first.output.writeSizes, std::vector<std::size_t>{3});
 }
 
 // What the console holds reaches a pipe while the program works on without writing, once it
