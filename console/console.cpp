@@ -116,7 +116,7 @@ void Console::append(std::string_view bytes) {
     }
     // A command whose items come slowly still gets each one out within the flow time, and
     // one that prints while it works ends by a signal as soon as it has come.
-    attendToSignals();
+    attendToSignalsWhilePrinting();
     if (outputUsed_ == 0) {
         scheduleOutputFlow();
     }

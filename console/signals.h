@@ -12,6 +12,9 @@ namespace signals_detail {
 // Set whenever attendToSignals has something to do: a signal or stop request recorded, or
 // output that has waited long enough to be sent.
 inline std::atomic<bool> attentionWanted{false};
+// Output waits in the console for its time: long work looks for attention while this is so.
+// Main's thread alone touches it.
+inline bool outputWaiting = false;
 }  // namespace signals_detail
 
 // How long output may wait in the console's buffer while the program works on, once
@@ -53,6 +56,16 @@ void attendNow();
 // nothing has come: call it every few thousand cheap steps, at least once every 10 ms of
 // work, so that the program ends within 100 ms of a signal and its output keeps flowing.
 inline void attendToSignals() {
+    if (signals_detail::attentionWanted.load(std::memory_order_relaxed) ||
+        signals_detail::outputWaiting) [[unlikely]] {
+        attendNow();
+    }
+}
+
+// The console's look at each piece it prints: acts on a signal or on output whose time has
+// come, as attendToSignals does, but printing is no long work that output waits through, so a
+// short run that only prints never has attendNow called.
+inline void attendToSignalsWhilePrinting() {
     if (signals_detail::attentionWanted.load(std::memory_order_relaxed)) [[unlikely]] {
         attendNow();
     }

@@ -302,13 +302,12 @@ void dieOfSignal(int signal) {
 
 namespace {
 
-// The flow timer is started only once the program has looked this many times while output
-// waited: a short run (vql state) is over before that and pays nothing for it, as making the
-// timer costs as much as a tenth of such a run.
+// The flow timer is started only once long work has looked this many times while output
+// waited: a short run (vql state) never looks, and pays nothing for it, as making the timer
+// costs as much as a twentieth of such a run.
 constexpr int looksBeforeTheTimer = 16;
-// Output waits and no timer runs for it yet; how often attention has been looked at since.
-// Main's thread alone touches these.
-bool flowPending = false;
+// How often long work has looked while output waited (signals_detail::outputWaiting) and no
+// timer ran for it yet. Main's thread alone touches it.
 int looksWhilePending = 0;
 
 // Starts the flow timer; false when there is none to be had.
@@ -333,25 +332,21 @@ bool startFlowTimer() {
 }  // namespace
 
 void scheduleOutputFlow() {
-    if (flowPending || flowScheduled.load(std::memory_order_relaxed) || tickSignal == 0) {
+    if (signals_detail::outputWaiting || flowScheduled.load(std::memory_order_relaxed) ||
+        tickSignal == 0) {
         return;
     }
-    flowPending = true;
+    signals_detail::outputWaiting = true;
     looksWhilePending = 0;
-    signals_detail::attentionWanted.store(true);
 }
 
 bool attentionDue() {
     if (pendingSignal() != 0 || stopRequested() || flowDue.exchange(false)) {
         return true;
     }
-    if (flowPending) {
-        if (++looksWhilePending < looksBeforeTheTimer) {
-            signals_detail::attentionWanted.store(true);
-        } else {
-            flowPending = false;
-            startFlowTimer();
-        }
+    if (signals_detail::outputWaiting && ++looksWhilePending >= looksBeforeTheTimer) {
+        signals_detail::outputWaiting = false;
+        startFlowTimer();
     }
     return false;
 }

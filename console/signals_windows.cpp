@@ -13,8 +13,8 @@ HANDLE mainThread = nullptr;
 
 // Output is gathering in the console, to be sent once the tick count reaches flowDue. No
 // timer thread tells when: a thread still alive as the process ends makes wine's client
-// complain on standard error now and then. Attention stays wanted meanwhile, and each look
-// reads the tick count, which costs no system call.
+// complain on standard error now and then. Long work looks meanwhile (outputWaiting), and
+// each look reads the tick count, which costs no system call.
 bool flowScheduled = false;
 ULONGLONG flowDue = 0;
 
@@ -103,7 +103,7 @@ void scheduleOutputFlow() {
     }
     flowScheduled = true;
     flowDue = GetTickCount64() + outputFlowMilliseconds;
-    signals_detail::attentionWanted.store(true);
+    signals_detail::outputWaiting = true;
 }
 
 bool attentionDue() {
@@ -115,8 +115,8 @@ bool attentionDue() {
     }
     if (GetTickCount64() >= flowDue) {
         flowScheduled = false;
+        signals_detail::outputWaiting = false;
         return true;
     }
-    signals_detail::attentionWanted.store(true);
     return false;
 }

@@ -12,6 +12,7 @@ class AttentionProbe {
     }
     ~AttentionProbe() {
         signals_detail::attentionWanted.store(false);
+        signals_detail::outputWaiting = false;
         setAttentionHook(nullptr, nullptr);
     }
     AttentionProbe(const AttentionProbe&) = delete;
