@@ -79,7 +79,8 @@ printf 'the random source (bench/chacha20_bench.cpp)\n'
 openssl_flags=()
 if [[ -e /usr/include/openssl/evp.h ]]; then openssl_flags=(-DVQL_BENCH_OPENSSL -lcrypto); fi
 c++ -std=c++20 -O3 -I"$here/.." -o chacha20_bench "$here/chacha20_bench.cpp" \
-    "$here/../random/chacha20.cpp" "${openssl_flags[@]}"
+    "$here/../random/chacha20.cpp" "$here/../console/signals.cpp" \
+    "$here/../console/signals_posix.cpp" "${openssl_flags[@]}"
 ./chacha20_bench
 
 printf '1,000,000 coin flips into /dev/null, best of %d runs\n' "$runs"

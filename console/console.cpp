@@ -48,7 +48,24 @@ Console::Console(InputSource& input, OutputSink& output, ColourBackEnd* colours)
       output_(output),
       colours_(colours),
       inputBuffer_(std::make_unique_for_overwrite<std::array<char, bufferSize>>()),
-      outputBuffer_(std::make_unique_for_overwrite<std::array<char, outputBufferSize>>()) {}
+      outputBuffer_(std::make_unique_for_overwrite<std::array<char, outputBufferSize>>()) {
+    if (attentionHookContext() == nullptr) {
+        // Only what is due: on Windows attention is wanted while output waits for its time.
+        setAttentionHook(
+            [](void* console) {
+                if (attentionDue()) {
+                    static_cast<Console*>(console)->sendBuffer();
+                }
+            },
+            this);
+    }
+}
+
+Console::~Console() {
+    if (attentionHookContext() == this) {
+        setAttentionHook(nullptr, nullptr);
+    }
+}
 
 Console::Console(InputSource& input, OutputSink& output, bool colours)
     : Console(input, output, colours ? &terminalColours : nullptr) {}
@@ -96,6 +113,12 @@ void Console::append(std::string_view bytes) {
     // An empty view may have no data at all, which memcpy must not be given.
     if (bytes.empty()) {
         return;
+    }
+    // A command whose items come slowly still gets each one out within the flow time, and
+    // one that prints while it works ends by a signal as soon as it has come.
+    attendToSignalsWhilePrinting();
+    if (outputUsed_ == 0) {
+        scheduleOutputFlow();
     }
     if (bytes.size() > outputBuffer_->size() - outputUsed_) {
         sendBuffer();

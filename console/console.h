@@ -19,7 +19,9 @@ struct EndOfInput {};
 // The one console of the program: coloured text out, numbers, words and characters in.
 //
 // Output is gathered in one buffer that goes out when the program is about to wait for
-// input, when it fills up, in finish() and on signals; never once per item. Input is read
+// input, when it fills up, in finish() and on signals; never once per item. The first console
+// made is the program's: attendToSignals has it act on signals, and send output that has
+// waited outputFlowMilliseconds, so that a slow command's results still flow. Input is read
 // in order, and whatever one read leaves unread is what the next read sees first, whichever
 // helper makes it.
 class Console {
@@ -34,6 +36,9 @@ class Console {
     Console(InputSource& input, OutputSink& output, ColourBackEnd* colours);
     // colours: whether to write the terminal's escape sequences for setColour.
     Console(InputSource& input, OutputSink& output, bool colours);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
     // Writes text byte for byte.
     void printText(std::string_view text);

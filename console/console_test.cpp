@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "console/signals.h"
+#include "testing/attention_probe.h"
 #include "testing/scripted_console.h"
 
 namespace {
@@ -268,6 +270,33 @@ TEST(ConsoleOutput, TheBufferGoesOutWhenFullAndNotBefore) {
         EXPECT_EQ(dialogue.output.writeSizes, c.writesBeforeFlush) << c.name;
         EXPECT_EQ(dialogue.text(), expected) << c.name;
     }
+}
+
+// Printing attends to signals at every piece, an empty one aside.
+TEST(ConsoleOutput, PrintingAttendsToSignals) {
+    ScriptedConsole dialogue("");
+    const AttentionProbe probe;
+    dialogue.console.printText("a");
+    dialogue.console.printText(std::int64_t{7});
+    dialogue.console.printText("");
+    EXPECT_EQ(probe.calls(), 2);
+}
+
+// Attention (a signal, output whose time has come) goes to the first console made, the
+// program's, as long as it lives; a second one, such as an -o file's, never takes it.
+TEST(ConsoleOutput, AttentionGoesToTheFirstConsoleMade) {
+    {
+        ScriptedConsole first("");
+        EXPECT_EQ(attentionHookContext(), &first.console);
+        {
+            ScriptedConsole second("");
+            EXPECT_EQ(attentionHookContext(), &first.console);
+        }
+        EXPECT_EQ(attentionHookContext(), &first.console) << "kept when the second goes";
+    }
+    EXPECT_EQ(attentionHookContext(), nullptr) << "given up when the first goes";
+    ScriptedConsole next("");
+    EXPECT_EQ(attentionHookContext(), &next.console);
 }
 
 TEST(ConsoleOutput, NumbersAreWrittenPlainly) {

@@ -10,11 +10,17 @@ namespace {
 // The most one WriteFile is asked to move.
 constexpr std::size_t maxTransfer = 1 << 30;
 
+// The system's words for error, in UTF-8 as all the program's text.
 std::string describe(DWORD error) {
-    char text[256] = "";
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, text, sizeof text, nullptr);
-    std::string message(text, length);
+    wchar_t wide[256] = L"";
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, wide, 256, nullptr);
+    std::string message(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length),
+                                                     nullptr, 0, nullptr, nullptr)),
+        '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), message.data(),
+                        static_cast<int>(message.size()), nullptr, nullptr);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == ' ' || message.back() == '.')) {
         message.pop_back();
@@ -22,13 +28,14 @@ std::string describe(DWORD error) {
     return message.empty() ? "error " + std::to_string(error) : message;
 }
 
-// The command line's bytes are in the ANSI code page, and so are the names made from them.
+// The command line arrives in UTF-8, and so do the names made from it: a name is UTF-8 made
+// into the UTF-16 the system's wide calls take, whatever the ANSI code page.
 std::wstring widened(const std::string& text) {
     const int size = static_cast<int>(text.size());
     std::wstring wide(
-        static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0)),
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
         L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
     return wide;
 }
 

@@ -9,6 +9,9 @@ std::function<void()>& beforeDying() {
     return hook;
 }
 
+void (*attentionHook)(void*) = nullptr;
+void* attentionContext = nullptr;
+
 }  // namespace
 
 void setBeforeDying(std::function<void()> hook) {
@@ -20,5 +23,29 @@ void runBeforeDying() {
     const std::function<void()> hook = std::exchange(beforeDying(), nullptr);
     if (hook) {
         hook();
+    }
+}
+
+void setAttentionHook(void (*hook)(void*), void* context) {
+    attentionHook = hook;
+    attentionContext = hook != nullptr ? context : nullptr;
+}
+
+void* attentionHookContext() {
+    return attentionContext;
+}
+
+void attendNow() {
+    // Cleared first: what comes while the hook runs sets it again.
+    signals_detail::attentionWanted.store(false);
+    if (attentionHook != nullptr) {
+        attentionHook(attentionContext);
+        return;
+    }
+    if (const int signal = pendingSignal(); signal != 0) {
+        dieOfSignal(signal);
+    }
+    if (stopRequested()) {
+        stopUntilContinued();
     }
 }

@@ -80,6 +80,31 @@ int tickSignal = 0;
 int tickTimer = -1;
 bool ticking = false;
 
+// The flow timer: a one-shot timer, started for output that waits (see attentionDue), that
+// sends tickSignal with flowMark to main's thread once outputFlowMilliseconds have passed;
+// its handler sets flowDue and asks for attention. Made when first started; flowScheduled
+// is cleared by the handler.
+constexpr int flowMark = 0x76716f;
+int flowTimer = -1;
+constexpr int noTimer = -2;  // the system would not make one
+std::atomic<bool> flowScheduled{false};
+// Set by the flow timer's handler: the output's time has come.
+std::atomic<bool> flowDue{false};
+
+// Makes a timer that sends tickSignal with mark to the calling thread; its id, or -1.
+int makeThreadTimer(int mark) {
+    sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = tickSignal;
+    event.sigev_value.sival_int = mark;
+    event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+    int created = -1;
+    if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &created) != 0) {
+        return -1;
+    }
+    return created;
+}
+
 // Starts or stops the tick. Plain system calls, safe in a handler: glibc's timer_create may
 // allocate.
 void setTicking(bool on) {
@@ -88,17 +113,8 @@ void setTicking(bool on) {
     if (tickSignal == 0 || on == ticking) {
         return;
     }
-    if (tickTimer < 0) {
-        sigevent event = {};
-        event.sigev_notify = SIGEV_THREAD_ID;
-        event.sigev_signo = tickSignal;
-        event.sigev_value.sival_int = tickMark;
-        event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
-        int created = -1;
-        if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &created) != 0) {
-            return;
-        }
-        tickTimer = created;
+    if (tickTimer < 0 && (tickTimer = makeThreadTimer(tickMark)) < 0) {
+        return;
     }
     const itimerspec every = on ? itimerspec{{0, tickNs}, {0, tickNs}} : itimerspec{};
     if (syscall(SYS_timer_settime, tickTimer, 0, &every, nullptr) == 0) {
@@ -118,9 +134,10 @@ bool sentFromOutside(const siginfo_t* info) {
     return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
 }
 
-bool isTick(int signal, const siginfo_t* info) {
+// Whether the signal is one of the program's own timers' with mark.
+bool isTimer(int signal, const siginfo_t* info, int mark) {
     return signal == tickSignal && info != nullptr && info->si_code == SI_TIMER &&
-           info->si_value.sival_int == tickMark;
+           info->si_value.sival_int == mark;
 }
 
 // A real fault: the program is broken and ends as it would have without the handler, by the
@@ -139,7 +156,13 @@ void passOnFault(int signal, siginfo_t* info, void* context) {
 }
 
 extern "C" void recordSignal(int signal, siginfo_t* info, void* context) {
-    if (isTick(signal, info)) {
+    if (isTimer(signal, info, tickMark)) {
+        return;
+    }
+    if (isTimer(signal, info, flowMark)) {
+        flowScheduled.store(false);
+        flowDue.store(true);
+        signals_detail::attentionWanted.store(true);
         return;
     }
     if (raisedByFaults(signal) && !sentFromOutside(info)) {
@@ -161,6 +184,7 @@ extern "C" void recordSignal(int signal, siginfo_t* info, void* context) {
         int none = 0;
         recordedSignal.compare_exchange_strong(none, signal);
     }
+    signals_detail::attentionWanted.store(true);
     wake();
     setTicking(true);
 }
@@ -274,4 +298,55 @@ void dieOfSignal(int signal) {
     std::raise(signal);
     // Only reached if the signal is blocked: still end as that signal would.
     std::_Exit(128 + signal);
+}
+
+namespace {
+
+// The flow timer is started only once long work has looked this many times while output
+// waited: a short run (vql state) never looks, and pays nothing for it, as making the timer
+// costs as much as a twentieth of such a run.
+constexpr int looksBeforeTheTimer = 16;
+// How often long work has looked while output waited (signals_detail::outputWaiting) and no
+// timer ran for it yet. Main's thread alone touches it.
+int looksWhilePending = 0;
+
+// Starts the flow timer; false when there is none to be had.
+bool startFlowTimer() {
+    if (flowTimer == noTimer) {
+        return false;
+    }
+    if (flowTimer < 0 && (flowTimer = makeThreadTimer(flowMark)) < 0) {
+        // Output then waits for the buffer to fill, as it did before.
+        flowTimer = noTimer;
+        return false;
+    }
+    flowScheduled.store(true);
+    const itimerspec once = {{0, 0}, {0, long{outputFlowMilliseconds} * 1'000'000}};
+    if (syscall(SYS_timer_settime, flowTimer, 0, &once, nullptr) != 0) {
+        flowScheduled.store(false);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void scheduleOutputFlow() {
+    if (signals_detail::outputWaiting || flowScheduled.load(std::memory_order_relaxed) ||
+        tickSignal == 0) {
+        return;
+    }
+    signals_detail::outputWaiting = true;
+    looksWhilePending = 0;
+}
+
+bool attentionDue() {
+    if (pendingSignal() != 0 || stopRequested() || flowDue.exchange(false)) {
+        return true;
+    }
+    if (signals_detail::outputWaiting && ++looksWhilePending >= looksBeforeTheTimer) {
+        signals_detail::outputWaiting = false;
+        startFlowTimer();
+    }
+    return false;
 }

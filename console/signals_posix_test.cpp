@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -264,6 +266,82 @@ TEST(SignalHandlers, PendingOutputIsSentBeforeTheProgramEndsOrStops) {
         close(input[1]);
         close(output[0]);
     }
+}
+
+// Long work that reads and writes nothing but calls attendToSignals: a signal ends it, and a
+// stop stops it, as a read would, with the console's output and colour sent first; without a
+// console, it ends or stops all the same.
+TEST(SignalHandlers, LongWorkThatAttendsEndsOrStopsAsAReadWould) {
+    for (const bool withConsole : {true, false}) {
+        for (const int signal : {SIGTERM, SIGTSTP}) {
+            int output[2];
+            ASSERT_EQ(pipe(output), 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                startAfresh();
+                installSignalHandlers();
+                close(output[0]);
+                FdInput in(STDIN_FILENO);
+                FdOutput out(output[1]);
+                std::optional<Console> console;
+                if (withConsole) {
+                    console.emplace(in, out, true);
+                    console->setColour(ConsoleColour::Result);
+                    console->printText("pending");
+                }
+                std::raise(signal);
+                for (;;) {
+                    attendToSignals();
+                }
+            }
+            close(output[1]);
+            const std::string what =
+                std::string(withConsole ? "console, " : "") + sigabbrev_np(signal);
+            EXPECT_EQ(endingOf(child),
+                      (signal == SIGTSTP ? "stopped " : "signal ") + std::to_string(signal))
+                << what;
+            char buffer[256];
+            const ssize_t got = read(output[0], buffer, sizeof buffer);
+            EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
+                      withConsole ? "\x1b[92mpending\x1b[39m" : "")
+                << what;
+            close(output[0]);
+        }
+    }
+}
+
+// What the console holds reaches a pipe while the program works on without writing, once it
+// has waited outputFlowMilliseconds; nothing goes out before that.
+TEST(SignalHandlers, OutputFlowsWhileLongWorkAttends) {
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        startAfresh();
+        installSignalHandlers();
+        close(output[0]);
+        FdInput in(STDIN_FILENO);
+        FdOutput out(output[1]);
+        Console console(in, out, false);
+        console.printText("made");
+        for (;;) {
+            attendToSignals();
+        }
+    }
+    close(output[1]);
+    const auto start = std::chrono::steady_clock::now();
+    pollfd ready = {output[0], POLLIN, 0};
+    const int seen = poll(&ready, 1, 5000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    char buffer[256];
+    const ssize_t got = seen > 0 ? read(output[0], buffer, sizeof buffer) : 0;
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "made")
+        << "nothing within 5 s";
+    EXPECT_GE(waited, std::chrono::milliseconds(outputFlowMilliseconds * 9 / 10))
+        << "sent before it had waited";
+    kill(child, SIGTERM);
+    EXPECT_EQ(endingOf(child), "signal " + std::to_string(SIGTERM));
+    close(output[0]);
 }
 
 // How a child that installs the handlers, restores the defaults if asked, and raises signal

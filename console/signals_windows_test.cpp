@@ -8,10 +8,16 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console/console.h"
+#include "console/files.h"
 #include "console/streams_windows.h"
 
 namespace {
@@ -127,6 +133,62 @@ TEST(WindowsControlEvents, AWriteStartedLongAfterTheEventIsWokenAndEndsTheProgra
 // is the system's to act on, which ends the program at once.
 TEST(WindowsControlEvents, InTheLastStepsTheSystemHandlesEvents) {
     EXPECT_EXIT(passOnAfterTheDefaultsAreBack(), testing::ExitedWithCode(0), "");
+}
+
+// In a child: while main's thread waits to read input that never comes, as vql waits for
+// what a user types into a console, event comes (the console window closed, the user logging
+// off, the system shutting down); an -o file is being written meanwhile. Ends as a signal
+// ends the program, the new file removed; exits with 100 if the read came back otherwise.
+[[noreturn]] void readUntilEvent(DWORD event, const std::string& kept) {
+    HANDLE reading = nullptr;
+    HANDLE writing = nullptr;
+    if (CreatePipe(&reading, &writing, nullptr, 0) == 0) {
+        std::_Exit(101);
+    }
+    installSignalHandlers();
+    const std::unique_ptr<ReplacingFile> file = replaceFile(kept);
+    file->write("half", 4);
+    setBeforeDying([&file] { file->abandon(); });
+    std::thread control([event] {
+        Sleep(200);
+        handleControlEvent(event);
+    });
+    HandleInput input(reading, false);
+    HandleOutput output(GetStdHandle(STD_OUTPUT_HANDLE));
+    Console console(input, output, false);
+    std::int32_t number = 0;
+    try {
+        console.readNumber(number);
+    } catch (...) {
+    }
+    std::_Exit(100);
+}
+
+// Wine sends a program no close, logoff or shutdown event (GenerateConsoleCtrlEvent makes
+// only Ctrl-C and Ctrl-Break), so the handler is called as the system would call it.
+TEST(WindowsControlEvents, AnEventFromOutsideTheKeyboardEndsAReadAndRemovesTheNewFile) {
+    for (const DWORD event :
+         {DWORD{CTRL_CLOSE_EVENT}, DWORD{CTRL_LOGOFF_EVENT}, DWORD{CTRL_SHUTDOWN_EVENT}}) {
+        const std::filesystem::path folder =
+            std::filesystem::path(testing::TempDir()) / ("vql-event-" + std::to_string(event));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string kept = (folder / "kept.txt").string();
+        { std::ofstream(kept, std::ios::binary) << "kept\n"; }
+        EXPECT_EXIT(readUntilEvent(event, kept),
+                    testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "")
+            << "event " << event;
+        std::ifstream in(kept, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, "kept\n") << "event " << event;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "event " << event << ": the new file was left behind";
+        in.close();
+        std::filesystem::remove_all(folder);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "command/command.h"
 #include "command/stack_room.h"
+#include "console/signals.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ class Work {
         : text_(text),
           complaint_("too much to work out for the odds of '" + std::string(text) + "'") {}
     void charge(double steps) {
+        // Work that is charged is long work: a signal ends it here, between its steps.
+        attendToSignals();
         expect(steps);
         used_ += steps;
     }
@@ -133,6 +136,7 @@ Distribution<Weight> convolve(Distribution<Weight> a, Distribution<Weight> b, Wo
     const Weight* const x = a.weights.data();
     const Weight* const y = b.weights.data();
     for (std::size_t k = 0; k < computed; ++k) {
+        attendToSignals();
         const std::size_t from = k + 1 > m ? k + 1 - m : 0;
         const std::size_t to = std::min(k, n - 1);
         Weight total{0};
@@ -637,6 +641,7 @@ NodeOdds<Weight> pairedOdds(const NodeOdds<Weight>& a, const NodeOdds<Weight>& b
     work.charge(24 * static_cast<double>(a.size()) * static_cast<double>(b.size()));
     Collected<Weight> out(whole);
     a.forEach([&](const DiceValue& x, Weight wx) {
+        attendToSignals();
         b.forEach([&](const DiceValue& y, Weight wy) { out.add(f(x, y), wx * wy); });
     });
     NodeOdds<Weight> odds = out.odds(work);
@@ -1271,6 +1276,7 @@ std::vector<std::pair<long double, Weight>> rankedItems(
                     static_cast<double>(end + 2));
         std::map<Top, Weight> next;
         for (const auto& [top, weight] : states) {
+            attendToSignals();
             for (const Item<Weight>& atom : item) {
                 Top more = top;
                 const auto at = std::find_if(more.begin(), more.end(), [&](const auto& ranked) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/signals.h"
 #include "entries/list_memory.h"
 
 // Input kept as it was read, byte for byte, in large blocks, so that it can be split into
@@ -29,6 +30,8 @@ class KeptInput {
             const std::size_t end =
                 source + 1 < sources_.size() ? sources_[source + 1] : pieces_.size();
             for (std::size_t piece = sources_[source]; piece < end; ++piece) {
+                // Gigabytes take a while to go through again.
+                attendToSignals();
                 take(pieces_[piece]);
             }
         }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/attention_probe.h"
+
 namespace {
 
 // Sources of every size, kept in blocks small enough that pieces run across them: each comes
@@ -27,6 +29,25 @@ TEST(KeptInput, GivesBackEverySourceAsItWasKept) {
                   (std::vector<std::string>{"abcdefgh", "", std::string(20, 'x') + "y", "z"}))
             << blockSize;
     }
+}
+
+// Going through gigabytes of kept input again takes a while: each piece given back attends to
+// signals first, so that a signal is acted on before the next one is taken.
+TEST(KeptInput, AttendsToSignalsAtEveryPieceGivenBack) {
+    KeptInput kept(16);
+    kept.startSource();
+    for (int piece = 0; piece < 10; ++piece) {
+        kept.keep("0123456789");
+    }
+    const AttentionProbe probe;
+    int given = 0;
+    kept.replay([] {},
+                [&](std::string_view) {
+                    EXPECT_EQ(probe.calls(), given + 1) << "attended to before piece " << given;
+                    ++given;
+                });
+    EXPECT_GT(given, 0);
+    EXPECT_EQ(probe.calls(), given);
 }
 
 }  // namespace

@@ -2,12 +2,25 @@
 
 #include <algorithm>
 #include <bit>
-#include <numeric>
+
+#include "console/signals.h"
 
 namespace {
 
 // The smallest table that keeps the moved places of the first takes at most half full.
 constexpr std::size_t firstSlots = 1024;
+
+// Makes values hold count copies of value, a million at a time: a table of gigabytes takes
+// seconds to fill, and a signal that comes meanwhile is acted on between the steps.
+template <typename Value>
+void growInSteps(std::vector<Value>& values, std::size_t count, const Value& value) {
+    constexpr std::size_t step = std::size_t{1} << 20;
+    values.reserve(count);
+    while (values.size() < count) {
+        values.resize(std::min(count, values.size() + step), value);
+        attendToSignals();
+    }
+}
 
 }  // namespace
 
@@ -17,8 +30,14 @@ RangeShuffle::RangeShuffle(std::int64_t low, std::int64_t high, std::uint64_t wa
     // A range not much larger than what is taken is kept whole, which is faster than a map
     // and as small.
     if (top_ / 2 < wanted && top_ < UINT32_MAX) {
-        dense_.resize(static_cast<std::size_t>(top_) + 1);
-        std::iota(dense_.begin(), dense_.end(), std::uint32_t{0});
+        growInSteps(dense_, static_cast<std::size_t>(top_) + 1, std::uint32_t{0});
+        std::uint32_t place = 0;
+        for (std::uint32_t& offset : dense_) {
+            offset = place++;
+            if ((place & 0xFFFFF) == 0) {
+                attendToSignals();
+            }
+        }
         return;
     }
     // Room for the moved places of all the takes wanted, up to a point: beyond it the table
@@ -27,7 +46,7 @@ RangeShuffle::RangeShuffle(std::int64_t low, std::int64_t high, std::uint64_t wa
     while (slots / 2 < wanted && slots < (std::size_t{1} << 24)) {
         slots *= 2;
     }
-    slots_.assign(slots, Slot{emptyKey, 0});
+    growInSteps(slots_, slots, Slot{emptyKey, 0});
     shift_ = 64 - std::countr_zero(slots);
 }
 
@@ -67,10 +86,12 @@ void RangeShuffle::setOffset(std::uint64_t place, std::uint64_t offset) {
     if (slots_[slot].key != place) {
         if ((used_ + 1) * 2 > slots_.size()) {
             // Half full: twice the slots, every moved place put in again.
-            std::vector<Slot> old(slots_.size() * 2, Slot{emptyKey, 0});
+            std::vector<Slot> old;
+            growInSteps(old, slots_.size() * 2, Slot{emptyKey, 0});
             old.swap(slots_);
             shift_ -= 1;
             for (const Slot& moved : old) {
+                attendToSignals();
                 if (moved.key != emptyKey) {
                     slots_[slotOf(moved.key)] = moved;
                 }

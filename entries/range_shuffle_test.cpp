@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "testing/attention_probe.h"
+
 namespace {
 
 constexpr std::int64_t minimum = std::numeric_limits<std::int64_t>::min();
@@ -25,6 +27,23 @@ std::vector<std::int64_t> take(std::int64_t low, std::int64_t high, std::uint64_
                      [&numbers](std::int64_t number) { numbers.push_back(number); });
     }
     return numbers;
+}
+
+// Making the table of places for a large take is seconds of work for the largest; it
+// attends to signals at every million places, whichever way they are kept.
+TEST(RangeShuffle, AttendsToSignalsWhileItsTableIsMade) {
+    {
+        const AttentionProbe probe;
+        const RangeShuffle whole(0, 3'000'000, 3'000'000);
+        // Three steps of at most 2^20 places made, then two passes of 2^20 numbered.
+        EXPECT_EQ(probe.calls(), 5) << "3,000,001 places kept whole";
+    }
+    {
+        const AttentionProbe probe;
+        // 4 Mi slots for the moved places of 1.5 million takes.
+        const RangeShuffle mapped(0, maximum, 1'500'000);
+        EXPECT_GE(probe.calls(), 4) << "a map of 4 Mi slots";
+    }
 }
 
 // Whether the places are kept whole or in a map, the numbers are the same, and the whole

@@ -2,7 +2,11 @@
 // pressed.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -49,6 +53,11 @@ const CompletionCase completionCases[] = {
     {"vql teams 2 -o ", "list.txt\n"},
     {"vql --song ", "list.txt\n"},
     {"vql pick -i ", ""},
+    // Bundled letters: the last one takes the value, or the rest of the word is its value.
+    {"vql pick -rf ", "list.txt\n"},
+    {"vql pick -rzf l", "list.txt\n"},
+    {"vql pick -fr ", ""},
+    {"vql -rn 2 pick -o ", "list.txt\n"},
     // Options, as far as they apply to the command.
     {"vql --r", "--repeat\n"},
     {"vql state --", "--count\n--help\n--print-seed\n--seed\n--version\n"},
@@ -216,6 +225,100 @@ TEST_P(Completion, OffersEveryCommandAndLongOptionOfTheHelp) {
     commands.erase("help");
     EXPECT_EQ(offered(GetParam(), "vql help "), lines(commands));
     EXPECT_EQ(offered(GetParam(), "vql --"), lines(options));
+}
+
+// What an interactive bash makes of the line typed, Tab pressed at its end: the line's words
+// after completion, each in brackets on a line, as bash then runs them. The shell runs on a
+// pseudo-terminal in folder, with the script loaded and no start-up files.
+std::string bashCompletedWords(const std::string& folder, const std::string& typed) {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        limitChild();
+        if (chdir(folder.c_str()) != 0) {
+            _exit(127);
+        }
+        setenv("TERM", "dumb", 1);
+        setenv("INPUTRC", "/dev/null", 1);
+        setenv("PS1", "$ ", 1);
+        execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Tab completes; Ctrl-A then puts printf before the words, Enter runs it, and bash exits.
+    const std::string keys =
+        "source " + shellQuoted(VQL_TEST_BUILD_DIR "/completions/vql.bash") + "\n" + typed + "\t";
+    std::string seen;
+    const auto readFor = [&](int milliseconds) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        char buffer[4096];
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                                  until - std::chrono::steady_clock::now())
+                                  .count();
+            pollfd ready = {terminal, POLLIN, 0};
+            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) {
+                return;
+            }
+            const ssize_t got = read(terminal, buffer, sizeof buffer);
+            if (got <= 0) {
+                return;
+            }
+            seen.append(buffer, static_cast<std::size_t>(got));
+        }
+    };
+    // All typed at once: readline takes the keys in order, whenever they are read.
+    const std::string all = keys + "\x01printf '[%s]\\n' \nexit\n";
+    [[maybe_unused]] const auto written = write(terminal, all.data(), all.size());
+    readFor(10000);
+    close(terminal);
+    bool timedOut = false;
+    waitForChild(child, timedOut, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    std::string words;
+    std::istringstream lines(seen);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with("[") && line.ends_with("]")) {
+            words += line + "\n";
+        }
+    }
+    return words;
+}
+
+// bash offers file names as file names: one with a space is quoted, so that it stays one
+// word, and a folder gets its "/" and no space after it, so that its files come next.
+TEST(BashCompletion, FileNamesAreQuotedAndFoldersEndInASlash) {
+    if (!shellIsThere("bash")) {
+        GTEST_SKIP() << "bash is not installed";
+    }
+    const ScratchDirectory scratch;
+    std::ofstream(scratch.path() + "/class list.txt") << "a\n";
+    std::filesystem::create_directory(scratch.path() + "/teams");
+    EXPECT_EQ(bashCompletedWords(scratch.path(), "vql pick -f cl"),
+              "[vql]\n[pick]\n[-f]\n[class list.txt]\n");
+    EXPECT_EQ(bashCompletedWords(scratch.path(), "vql teams 2 -o te"),
+              "[vql]\n[teams]\n[2]\n[-o]\n[teams/]\n");
+    // Other words are no file names: a command is not taken for one.
+    EXPECT_EQ(bashCompletedWords(scratch.path(), "vql sta"), "[vql]\n[state]\n");
+}
+
+// fish shows each option's help line as --help writes it, an apostrophe and all.
+TEST(FishCompletion, DescribesEachOptionInItsHelpLine) {
+    if (!shellIsThere("fish")) {
+        GTEST_SKIP() << "fish is not installed";
+    }
+    const ScratchDirectory scratch;
+    const std::string output = scratch.path() + "/offered";
+    EXPECT_EQ(
+        runShellCommand(
+            "fish --no-config -c " +
+                shellQuoted("source " + shellQuoted(VQL_TEST_BUILD_DIR "/completions/vql.fish") +
+                            "; or exit 1; complete -C 'vql roll --od'"),
+            output),
+        0);
+    EXPECT_EQ(readFile(output), "--odds\tprint each result's chance instead of rolling\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, Completion, testing::Values("bash", "zsh", "fish"),

@@ -2,7 +2,8 @@
 # page, gzipped, with the song's absolute path in the prefix being installed into, which may
 # differ from the configured one (cmake --install --prefix, or CPack installing for /usr).
 # Expects VQL_PAGE_SOURCE, PROJECT_VERSION, VQL_CONTACT_ADDRESS, VQL_HOME_PAGE, VQL_DATADIR
-# and VQL_MANDIR (as GNUInstallDirs gives them, relative to the prefix or absolute).
+# and VQL_MANDIR (as GNUInstallDirs gives them, relative to the prefix or absolute), and
+# vql_zsh_completion_folder.
 
 cmake_path(ABSOLUTE_PATH VQL_DATADIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
   OUTPUT_VARIABLE data_directory)
@@ -10,7 +11,8 @@ cmake_path(ABSOLUTE_PATH VQL_MANDIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
   OUTPUT_VARIABLE manual_directory)
 set(VQL_INSTALLED_SONG "${data_directory}/vql/Song.mp3")
 set(VQL_INSTALLED_COMPLETION "${data_directory}/bash-completion/completions/vql")
-set(VQL_INSTALLED_ZSH_COMPLETION "${data_directory}/zsh/vendor-completions/_vql")
+vql_zsh_completion_folder("${CMAKE_INSTALL_PREFIX}" "${VQL_DATADIR}" zsh_folder)
+set(VQL_INSTALLED_ZSH_COMPLETION "${zsh_folder}/_vql")
 set(VQL_INSTALLED_FISH_COMPLETION "${data_directory}/fish/vendor_completions.d/vql.fish")
 # In the page, a backslash and a minus sign are written as troff escapes.
 foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION VQL_INSTALLED_ZSH_COMPLETION

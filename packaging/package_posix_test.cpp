@@ -673,6 +673,11 @@ TEST(Install, TheManualPagesSongIsWhereThePrefixPutsIt) {
             EXPECT_EQ(file.lexically_relative(prefix).begin()->string(), "share") << file;
         }
     }
+    // zsh reads vendor-completions under /usr alone (the package's, checked there): any other
+    // prefix's completion is in site-functions, and the page says so.
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/zsh/site-functions/_vql"));
+    EXPECT_FALSE(fs::exists(prefix / "share/zsh/vendor-completions"));
+    EXPECT_NE(readFile(page).find("/share/zsh/site\\-functions/_vql"), std::string::npos);
 }
 
 // The words of an entry's tag line in a manual page's source, as the reader sees them:

@@ -66,9 +66,10 @@ else()
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vql COMPONENT vql)
   # The completions, which vql itself makes from its table of commands and options, installed
   # where each shell looks for a command's completion when it is first completed.
+  # zsh's folder depends on the prefix installed into, so it is chosen at install time.
   set(VQL_COMPLETIONS
     bash completions/vql.bash ${CMAKE_INSTALL_DATADIR}/bash-completion/completions vql
-    zsh completions/_vql ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions _vql
+    zsh completions/_vql "" _vql
     fish completions/vql.fish ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d vql.fish)
   set(VQL_COMPLETION_FILES)
   while(VQL_COMPLETIONS)
@@ -81,9 +82,18 @@ else()
       DEPENDS vql ${CMAKE_CURRENT_SOURCE_DIR}/packaging/write_completion.cmake
       VERBATIM)
     list(APPEND VQL_COMPLETION_FILES ${file})
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${file} DESTINATION ${destination} RENAME ${name}
-      COMPONENT vql)
+    if(destination)
+      install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${file} DESTINATION ${destination} RENAME ${name}
+        COMPONENT vql)
+    endif()
   endwhile()
+  include(packaging/zsh_completion_folder.cmake)
+  install(CODE "
+    include([[${CMAKE_CURRENT_SOURCE_DIR}/packaging/zsh_completion_folder.cmake]])
+    vql_zsh_completion_folder(\"\${CMAKE_INSTALL_PREFIX}\" [[${CMAKE_INSTALL_DATADIR}]] folder)
+    file(INSTALL DESTINATION \"\${folder}\" TYPE FILE RENAME _vql
+      FILES [[${CMAKE_CURRENT_BINARY_DIR}/completions/_vql]])"
+    COMPONENT vql)
   add_custom_target(vql_completions ALL DEPENDS ${VQL_COMPLETION_FILES})
   set(VQL_COMPLETIONS_TARGET vql_completions)
 
@@ -95,7 +105,8 @@ else()
   install(DIRECTORY DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT vql)
   set(VQL_INSTALLED_SONG ${CMAKE_INSTALL_FULL_DATADIR}/vql/Song.mp3)
   set(VQL_INSTALLED_COMPLETION ${CMAKE_INSTALL_FULL_DATADIR}/bash-completion/completions/vql)
-  set(VQL_INSTALLED_ZSH_COMPLETION ${CMAKE_INSTALL_FULL_DATADIR}/zsh/vendor-completions/_vql)
+  vql_zsh_completion_folder("${CMAKE_INSTALL_PREFIX}" "${CMAKE_INSTALL_DATADIR}" folder)
+  set(VQL_INSTALLED_ZSH_COMPLETION ${folder}/_vql)
   set(VQL_INSTALLED_FISH_COMPLETION
     ${CMAKE_INSTALL_FULL_DATADIR}/fish/vendor_completions.d/vql.fish)
   foreach(path VQL_INSTALLED_SONG VQL_INSTALLED_COMPLETION VQL_INSTALLED_ZSH_COMPLETION
@@ -110,6 +121,7 @@ else()
     set(VQL_HOME_PAGE [[${VQL_HOME_PAGE}]])
     set(VQL_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
     set(VQL_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
+    include([[${CMAKE_CURRENT_SOURCE_DIR}/packaging/zsh_completion_folder.cmake]])
     include([[${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_manual_page.cmake]])"
     COMPONENT vql)
   configure_file(packaging/copyright.in doc/copyright @ONLY)

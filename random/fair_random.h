@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/signals.h"
 #include "random/chacha20.h"
 
 // The 128-bit product of two 64-bit values, as two halves.
@@ -137,6 +138,9 @@ class FairRandom {
     }
 
     void refill() {
+        // Whatever a command computes, it draws as it goes: a signal ends it, and its output
+        // flows, within a refill (about a microsecond) of their time.
+        attendToSignals();
         chaCha20Blocks(key_, counter_, 0, buffer_.data(), blocksPerRefill);
         counter_ += blocksPerRefill;
         next_ = 0;

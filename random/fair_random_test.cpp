@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "random/random_source.h"
+#include "testing/attention_probe.h"
 #include "testing/reference_stream.h"
 
 namespace {
@@ -127,6 +128,31 @@ TEST(FairRandom, SingleAndManyDrawsAreTheManualsDraws) {
         many.drawManyUpTo(bound - 1, drawn.data() + 1, 999);
         EXPECT_EQ(drawn, expected) << "bound " << bound << ", many at once";
         EXPECT_EQ(many.nextWord(), after) << "bound " << bound << ", many at once";
+    }
+}
+
+// Every refill of the stream (256 words) attends to signals once, whichever way the words are
+// taken: a command that only draws still ends by a signal and lets its output flow.
+TEST(FairRandom, AttendsToSignalsAtEveryRefill) {
+    for (const std::size_t words : {std::size_t{1}, std::size_t{256}, std::size_t{257},
+                                    std::size_t{1024}, std::size_t{1025}}) {
+        const int refills = static_cast<int>((words + 255) / 256);
+        {
+            const AttentionProbe probe;
+            FairRandom random(FairRandom::keyFromSeed(1));
+            for (std::size_t word = 0; word < words; ++word) {
+                random.nextWord();
+            }
+            EXPECT_EQ(probe.calls(), refills) << words << " words one at a time";
+        }
+        {
+            const AttentionProbe probe;
+            FairRandom random(FairRandom::keyFromSeed(1));
+            std::vector<std::uint64_t> drawn(words);
+            // Below 2^32, one word a draw and none rejected.
+            random.drawManyUpTo((std::uint64_t{1} << 32) - 1, drawn.data(), words);
+            EXPECT_EQ(probe.calls(), refills) << words << " words at once";
+        }
     }
 }
 

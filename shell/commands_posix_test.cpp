@@ -356,6 +356,91 @@ TEST(Commands, OutputThatCannotBeWrittenFailsWithStatusOne) {
     EXPECT_EQ(run.err, "vql: cannot write to standard output: No space left on device\n");
 }
 
+// A signal ends a command by that signal whatever it is doing when the signal comes: rolling
+// dice with long lines between writes, making the table of a huge range, printing, drawing
+// into an -o file (which goes with it). Sent early and late in the work. How long each took
+// is reported; the goal of 100 ms is bench/signal_bench.sh's to measure.
+TEST(Commands, EndBySignalWhateverTheyCompute) {
+    const ScratchDirectory scratch;
+    const std::string kept = scratch.path() + "/kept";
+    // The odds of a roll group's keep, a third of a second's work without a draw or a print,
+    // thirty times over: longer than the deadline unless the work itself attends.
+    std::vector<std::string> odds = {"roll", "--odds"};
+    odds.insert(odds.end(), 30, "{10d20,10d20,10d20}k2");
+    const struct {
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {{"roll", "1000000x1000000d6"}},
+        {{"roll", "-s", "1000000x1000000d6"}},
+        {odds},
+        {{"pick", "-i", "1-100000000", "-n", "100000000"}},
+        {{"pick", "-i", "1-1000000000000", "-n", "20000000"}},
+        {{"pick", "-r", "-n", "100000000", "a", "b"}},
+        {{"table", "0", "100", "1000", "1000000"}},
+        {{"coin", "2000000000"}},
+        {{"pick", "-i", "1-1000000000000", "-n", "20000000", "-o", kept}},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const std::string& argument : c.arguments) {
+            name += " " + argument;
+        }
+        for (const int signal : {SIGINT, SIGTERM}) {
+            for (const int after : {30, 250}) {
+                writeFile(kept, "kept\n");
+                const SignalledRun signalled = runVqlSignalledWhileWorking(
+                    "/dev/null", withArguments(c.arguments), signal, after);
+                const std::string what = name + ", signal " + std::to_string(signal) + " after " +
+                                         std::to_string(after) + " ms";
+                EXPECT_FALSE(signalled.run.timedOut) << what << ": still running";
+                EXPECT_EQ(signalled.run.signal, signal) << what << ": " << signalled.run.err;
+                EXPECT_EQ(readFile(kept), "kept\n") << what;
+                EXPECT_EQ(
+                    std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()),
+                    1)
+                    << what << ": the new file was left behind";
+                RecordProperty(what, std::to_string(signalled.endedAfter.count()) + " ms");
+            }
+        }
+    }
+}
+
+// At a terminal, a slow roll's first lines show as they are made, in colour, and Ctrl-C then
+// ends it with the colour put back.
+TEST(Commands, ASlowCommandAtATerminalShowsItsLinesAndEndsInTheDefaultColour) {
+    const VqlRun run =
+        runVqlOnTerminal("", withArguments({"roll", "1000000x1000000d6"}), 20, SIGINT);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_TRUE(run.out.starts_with("\x1b[92m")) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\x1b[39m")) << run.out;
+}
+
+// What a command makes slowly reaches a pipe as it is made, not once 256 KiB have gathered,
+// and the command ends by SIGPIPE once the reader has gone; quietly with status 1 when
+// SIGPIPE was ignored from the start. A fast one fills the pipe as before.
+TEST(Commands, SlowResultsFlowToAPipeAndStopWhenTheReaderGoes) {
+    for (const bool ignored : {false, true}) {
+        for (const auto& arguments :
+             std::vector<std::vector<std::string>>{{"roll", "1000000x1000000d6"},
+                                                   {"roll", "-s", "-n", "1000000", "1000000d6"},
+                                                   {"table", "0", "100", "1000", "1000000"}}) {
+            VqlOptions options = withArguments(arguments);
+            if (ignored) {
+                options.ignoredSignals = {SIGPIPE};
+            }
+            const VqlRun run = runVqlReadUntil(50, std::chrono::seconds(5), options);
+            const std::string what =
+                arguments[0] + " " + arguments.back() + (ignored ? ", SIGPIPE ignored" : "");
+            EXPECT_EQ(run.out.size(), 50u) << what << ": only this came in 5 s: " << run.out;
+            EXPECT_FALSE(run.timedOut) << what << ": still running after its reader had gone";
+            EXPECT_EQ(run.signal, ignored ? 0 : SIGPIPE) << what;
+            EXPECT_EQ(run.exitCode, ignored ? 1 : -1) << what;
+            EXPECT_EQ(run.err, "") << what;
+        }
+    }
+}
+
 // The deepest dice there are, read, rolled, shown and worked out on a stack far smaller than
 // the usual: each either comes out as on the usual stack or is refused in one line, status 1,
 // and never ends vql by a fault.

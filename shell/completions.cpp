@@ -237,7 +237,10 @@ std::string bashScript() {
            "        takes_value=yes\n"
            "        cur=\"\"\n"
            "    fi\n" +
-           offerings(made, "mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")",
+           // As file names: quoted where they need it, a folder with its "/".
+           offerings(made,
+                     "compopt -o filenames 2>/dev/null\n"
+                     "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")",
                      "mapfile -t COMPREPLY < <(compgen -W \"$words\" -- \"$cur\")") +
            "}\n"
            "complete -F _vql vql\n";
@@ -273,8 +276,14 @@ std::string fishOption(const CommandOption& option) {
     if (option.kind != OptionKind::Flag) {
         line += option.argument == "FILE" ? " -rF" : " -x";
     }
-    std::string help(option.help.substr(0, option.help.find('\n')));
-    std::replace(help.begin(), help.end(), '\'', '`');
+    // Single-quoted for fish, where a quote and a backslash take a backslash.
+    std::string help;
+    for (const char c : option.help.substr(0, option.help.find('\n'))) {
+        if (c == '\'' || c == '\\') {
+            help += '\\';
+        }
+        help += c;
+    }
     return line + " -d '" + help + "'";
 }
 

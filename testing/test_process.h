@@ -172,3 +172,21 @@ StoppedRun runVqlStoppedOnTerminal(const std::string& input, std::size_t stopAft
                                    std::size_t continueFor, int stops = 1,
                                    std::chrono::seconds allowed = childDeadline,
                                    const std::string& lastKeys = "\x03");
+
+// What a run that was sent a signal while it worked left behind.
+struct SignalledRun {
+    VqlRun run;
+    std::chrono::milliseconds endedAfter{0};  // from the signal to the end
+};
+
+// Runs vql with standard output to outPath (/dev/null, say) and an empty standard input, and
+// sends it signal afterMilliseconds after its start; vql is killed (run.timedOut) if it has
+// not ended endingDeadline after the signal.
+SignalledRun runVqlSignalledWhileWorking(const std::string& outPath, const VqlOptions& options,
+                                         int signal, int afterMilliseconds);
+
+// Runs vql with standard output into a pipe that is read until wanted bytes have come or
+// allowed has passed since the start, and then closed; vql is killed (timedOut) if it has not
+// ended endingDeadline after that. out holds what was read.
+VqlRun runVqlReadUntil(std::size_t wanted, std::chrono::milliseconds allowed,
+                       const VqlOptions& options);

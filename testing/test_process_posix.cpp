@@ -153,8 +153,15 @@ std::vector<std::string> environmentFor(std::vector<std::string> defaults,
                           const std::string& program = VQL_BINARY,
                           const std::vector<int>& ignoredSignals = {}) {
     limitChild();
-    // What the test process itself ignores is no business of vql's.
-    signal(SIGPIPE, SIG_DFL);
+    // What the test process itself ignores or blocks is no business of vql's: a suite started
+    // in the background (by a script's "&", by nohup) has SIGINT and SIGQUIT ignored, and
+    // vql would keep them so.
+    for (int number = 1; number < NSIG; ++number) {
+        signal(number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int number : ignoredSignals) {
         signal(number, SIG_IGN);
     }
@@ -769,5 +776,63 @@ VqlRun runTyped(const std::string& directory, const std::vector<std::string>& en
     recordStatus(waitForChild(child, run.timedOut, Clock::now() + std::chrono::seconds(20)), run);
     run.out = readFile(scratch + "/out");
     run.err = readFile(scratch + "/err");
+    return run;
+}
+
+SignalledRun runVqlSignalledWhileWorking(const std::string& outPath, const VqlOptions& options,
+                                         int signal, int afterMilliseconds) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point sent;
+    SignalledRun signalled;
+    signalled.run = spawnVql(
+        "", options, [&] { return open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); },
+        [&](pid_t child) {
+            usleep(static_cast<useconds_t>(afterMilliseconds) * 1000);
+            sent = Clock::now();
+            kill(child, signal);
+        },
+        {}, {}, endingDeadline);
+    signalled.endedAfter =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+    return signalled;
+}
+
+VqlRun runVqlReadUntil(std::size_t wanted, std::chrono::milliseconds allowed,
+                       const VqlOptions& options) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + allowed;
+    std::string out;
+    VqlRun run = spawnVql(
+        "", options,
+        [&] {
+            // vql must not hold the reading end itself, or it would never see the reader go.
+            close(ends[0]);
+            return ends[1];
+        },
+        [&](pid_t) {
+            close(ends[1]);
+            char buffer[4096];
+            while (out.size() < wanted) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count();
+                pollfd ready = {ends[0], POLLIN, 0};
+                if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) {
+                    break;
+                }
+                const ssize_t got =
+                    read(ends[0], buffer, std::min(sizeof buffer, wanted - out.size()));
+                if (got <= 0) {
+                    break;
+                }
+                out.append(buffer, static_cast<std::size_t>(got));
+            }
+            close(ends[0]);
+        },
+        {}, {}, endingDeadline);
+    run.out = out;
     return run;
 }

@@ -8,7 +8,8 @@
 #             SONG or a file that cannot be played named by --song or VQL_SONG (which is said
 #             in one line on standard error);
 # MODE errors: output that cannot be written gives one line on standard error and status 1;
-#             a pipe closed by its reader ends vql quietly with status 1;
+#             a pipe closed by its reader ends vql quietly with status 1, also one that a
+#             slow command writes to as it goes;
 # MODE pipe:  standard input a pipe from outside wine that stays empty: the banner and the
 #             menu come out before any input is written;
 # MODE help:  --help speaks of Windows: no manual page, the song beside vql.exe.
@@ -21,7 +22,8 @@
 #             left as it is, and --empty forgets it.
 # MODE unicode: operands in several scripts come out as the same UTF-8 to a pipe, and
 #             wildcards as themselves; fullwidth digits and letters are refused as on Linux
-#             (in commands), standard input's bytes come out as they went in, and "/?" alone
+#             (in commands), standard input's bytes come out as they went in, files whose
+#             names are outside the ANSI code page are read and written, and "/?" alone
 #             is --help, after a command's name that command's --help.
 # wine and its environment (WINEPREFIX and the like) come from the caller.
 set -uo pipefail
@@ -153,7 +155,17 @@ CASES
             cat "$scratch/err"
             failures=$((failures + 1))
         fi
-        count=2
+        # A slow command's results reach the pipe as they are made (each line takes a while),
+        # and the reader's going ends it: without that, 50 bytes would take minutes.
+        status=$( (cd "$scratch/run" && timeout -s KILL 20 wine "$exe" roll 1000000x1000000d6 \
+            2>"$scratch/err"; echo $? >"$scratch/status") |
+            head -c 50 >"$scratch/out"; cat "$scratch/status")
+        if [[ $status != 1 || -s $scratch/err || $(wc -c <"$scratch/out") != 50 ]]; then
+            echo "FAIL a slow command into a pipe read for 50 bytes: status $status, standard error:"
+            cat "$scratch/err"
+            failures=$((failures + 1))
+        fi
+        count=3
         ;;
     pipe)
         # wine cannot peek such a pipe, so vql cannot tell whether a read would wait.
@@ -405,6 +417,28 @@ CASES
             failures=$((failures + 1))
         fi
         rm "$scratch/run/abc" "$scratch/run/日本.txt"
+        # Names outside the ANSI code page: read with -f, a new file written with -o, and
+        # one shuffled in place (replaced under its own name).
+        printf 'un\ndeux\ntrois\n' >"$scratch/run/élèves.txt"
+        run_vql /dev/null pick -n 3 -f élèves.txt -o 日本.txt
+        check_run "pick -f élèves.txt -o 日本.txt" 0
+        if [[ $(cd "$scratch/run" && printf '%s\n' * | sort) != $(printf '%s\n' élèves.txt 日本.txt | sort) ]] ||
+            ! cmp -s <(sort "$scratch/run/日本.txt" 2>/dev/null) <(printf 'deux\ntrois\nun\n'); then
+            echo "FAIL pick -f élèves.txt -o 日本.txt left:"
+            ls "$scratch/run"
+            failures=$((failures + 1))
+        fi
+        run_vql /dev/null --seed 2 pick -n 3 -f élèves.txt
+        cp "$scratch/out" "$scratch/shuffled"
+        run_vql /dev/null --seed 2 pick -n 3 -f élèves.txt -o élèves.txt
+        check_run "pick -f élèves.txt -o élèves.txt" 0
+        if ! cmp -s "$scratch/run/élèves.txt" "$scratch/shuffled" ||
+            [[ $(cd "$scratch/run" && printf '%s\n' * | wc -l) != 2 ]]; then
+            echo "FAIL pick -f élèves.txt -o élèves.txt left:"
+            ls "$scratch/run"
+            failures=$((failures + 1))
+        fi
+        rm -f "$scratch/run"/*
         run_vql /dev/null 8ball -n 2 日本語
         check_run "8ball with a question in Japanese" 0
         # Bytes that are no UTF-8, a carriage return and a Ctrl-Z among them, come through.

@@ -5,6 +5,7 @@
 
 #include "command/command.h"
 #include "command/command_arguments.h"
+#include "console/signals.h"
 #include "entries/entries.h"
 #include "entries/kept_input.h"
 #include "entries/range_shuffle.h"
@@ -124,7 +125,11 @@ void printWeightedEntries(Console& in, Console& out, FairRandom& random,
 
     // The texts of the entries drawn, in the order of the entries.
     std::vector<std::size_t> wanted = drawn;
-    std::sort(wanted.begin(), wanted.end());
+    // Millions of draws take a while to sort: a signal is acted on meanwhile.
+    std::sort(wanted.begin(), wanted.end(), [](std::size_t a, std::size_t b) {
+        attendToSignals();
+        return a < b;
+    });
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     std::vector<std::string> texts;
     texts.reserve(wanted.size());
