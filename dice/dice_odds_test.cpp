@@ -1036,3 +1036,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "{sqrt(d6-3), d4/2}kl1", "{sqrt(d6-3), d4/2, d4-4}kh2"));
 
 }  // namespace
+
+namespace {
+
+// A sum of independent parts counts its ways as the parts' ways multiplied, pair by pair,
+// whether each part reads the same from either end (2d6, d4) or not (2d6kh1, d6-d4kh1): a
+// symmetric part added to one that is not makes a sum that is not.
+TEST(DiceOdds, SumsOfPartsSymmetricOrNotCountTheirPairs) {
+    const struct {
+        const char* left;
+        const char* right;
+    } cases[] = {
+        {"2d6", "2d6kh1"}, {"2d6kh1", "2d6"}, {"d4", "3d6kl1"}, {"2d6", "d4"}, {"2d6kh1", "2d8kl1"},
+    };
+    for (const auto& c : cases) {
+        const auto left = waysOf(oddsOf(c.left));
+        const auto right = waysOf(oddsOf(c.right));
+        std::map<std::int64_t, std::uint64_t> expected;
+        for (const auto& [a, waysA] : left) {
+            for (const auto& [b, waysB] : right) {
+                expected[a + b] += waysA * waysB;
+            }
+        }
+        const std::string sum = std::string(c.left) + "+" + c.right;
+        EXPECT_EQ(waysOf(oddsOf(sum)), expected) << sum;
+    }
+}
+
+}  // namespace
