@@ -320,6 +320,7 @@ class TreeReader {
     // The group of dice that term ends with, as in rolldice's NdS*M+A: the term itself, its
     // last added part or what a number multiplies.
     static DiceNode* lastDice(DiceNode& term) {
+        ensureStackRoom();
         using Kind = DiceNode::Kind;
         if (term.kind == Kind::Dice) {
             return &term;

@@ -1328,6 +1328,7 @@ bool rolls(const DiceNode& node) {
 
 // Whether a node's dice explode.
 bool explodes(const DiceNode& node) {
+    ensureStackRoom();
     return (node.kind == DiceNode::Kind::Dice &&
             node.modifiers.explosion != DiceModifiers::Explosion::None) ||
            std::any_of(node.operands.begin(), node.operands.end(),
@@ -1406,6 +1407,7 @@ struct PoolTerm {
 
 void poolTerms(const DiceNode& node, int sign, std::vector<PoolTerm>& terms,
                std::vector<std::pair<const DiceNode*, int>>& rest, Work& work) {
+    ensureStackRoom();
     switch (node.kind) {
         case DiceNode::Kind::Add:
         case DiceNode::Kind::Subtract:
@@ -1638,6 +1640,7 @@ NodeOdds<Weight> nodeOdds(const DiceNode& node, Work& work) {
 // The number of equally likely ways node's rolls can go, where every roll of it is as likely
 // as any other and they fit, else 0.
 DiceWays countable(const DiceNode& node, Work& work) {
+    ensureStackRoom();
     DiceWays all = 1;
     if (node.kind == DiceNode::Kind::Dice) {
         const DiceModifiers& modifiers = node.modifiers;

@@ -592,6 +592,7 @@ class Roller {
     };
 
     DiceValue group(const DiceNode& node, Entry entry) {
+        ensureStackRoom();
         if (collecting_ > 0) {
             // A roll group inside a pooled one keeps its own dice.
             const int collecting = std::exchange(collecting_, 0);
