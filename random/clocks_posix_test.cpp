@@ -27,9 +27,16 @@ TEST(PosixClocks, MillisecondsSinceStartAreTheMonotonicClock) {
 
 // The table seed counts whole seconds of the calendar, as time() does.
 TEST(PosixClocks, CalendarSecondsAreTheSystemTime) {
-    const auto before = static_cast<std::uint32_t>(time(nullptr));
+    // The system's precise clock, as system_clock reads it: time() reads a coarser one, which
+    // can still be in the last second when the precise one is in the next.
+    const auto seconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return static_cast<std::uint32_t>(now.tv_sec);
+    };
+    const std::uint32_t before = seconds();
     const std::uint32_t value = SystemClocks().calendarSeconds();
-    const auto after = static_cast<std::uint32_t>(time(nullptr));
+    const std::uint32_t after = seconds();
     EXPECT_LE(value - before, after - before) << before << " " << value << " " << after;
 }
 
