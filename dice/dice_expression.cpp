@@ -870,25 +870,8 @@ class TreeReader {
 
     // How many of n dice every keep together keeps.
     static Wide keptOf(const std::vector<DiceKeep>& keeps, Wide n) {
-        Wide from = 0, to = n;
-        for (const DiceKeep& rule : keeps) {
-            const Wide count = std::min(Wide(rule.count), n);
-            switch (rule.rule) {
-                case DiceKeep::Rule::KeepHighest:
-                    from = std::max(from, n - count);
-                    break;
-                case DiceKeep::Rule::KeepLowest:
-                    to = std::min(to, count);
-                    break;
-                case DiceKeep::Rule::DropHighest:
-                    to = std::min(to, n - count);
-                    break;
-                case DiceKeep::Rule::DropLowest:
-                    from = std::max(from, count);
-                    break;
-            }
-        }
-        return std::max(Wide{0}, to - from);
+        const auto [from, to] = keptRanks(keeps, static_cast<std::uint64_t>(n));
+        return to > from ? Wide(to - from) : 0;
     }
 
     DiceNode group(Range& range) {
@@ -1185,4 +1168,26 @@ class TreeReader {
 
 DiceTree readDiceTree(std::string_view text) {
     return TreeReader(text).read();
+}
+
+DiceKeptRanks keptRanks(const std::vector<DiceKeep>& keeps, std::uint64_t n) {
+    std::uint64_t from = 0, to = n;
+    for (const DiceKeep& rule : keeps) {
+        const std::uint64_t count = std::min(rule.count, n);
+        switch (rule.rule) {
+            case DiceKeep::Rule::KeepHighest:
+                from = std::max(from, n - count);
+                break;
+            case DiceKeep::Rule::KeepLowest:
+                to = std::min(to, count);
+                break;
+            case DiceKeep::Rule::DropHighest:
+                to = std::min(to, n - count);
+                break;
+            case DiceKeep::Rule::DropLowest:
+                from = std::max(from, count);
+                break;
+        }
+    }
+    return {from, to};
 }

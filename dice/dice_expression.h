@@ -44,6 +44,14 @@ struct DiceKeep {
     std::uint64_t count = 1;
 };
 
+// The ranks, counted from the lowest value, of n dice (or parts) that every keep keeps: from
+// up to, but not including, to; none when to is not above from.
+struct DiceKeptRanks {
+    std::uint64_t from;
+    std::uint64_t to;
+};
+DiceKeptRanks keptRanks(const std::vector<DiceKeep>& keeps, std::uint64_t n);
+
 // The order --separate shows a group's dice in: as rolled, or sorted (s or sa, sd).
 enum class DiceSort { None, Ascending, Descending };
 

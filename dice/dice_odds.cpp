@@ -660,27 +660,10 @@ NodeOdds<Weight> pairedOdds(const NodeOdds<Weight>& a, const NodeOdds<Weight>& b
 
 // The kept ranks, counted from the highest, of n dice (or parts) under keeps: those every
 // rule keeps, [first, end).
-std::pair<std::uint64_t, std::uint64_t> keptRanks(const std::vector<DiceKeep>& keeps,
-                                                  std::uint64_t n) {
-    std::uint64_t first = 0, end = n;
-    for (const DiceKeep& keep : keeps) {
-        const std::uint64_t named = std::min(keep.count, n);
-        switch (keep.rule) {
-            case DiceKeep::Rule::KeepHighest:
-                end = std::min(end, named);
-                break;
-            case DiceKeep::Rule::KeepLowest:
-                first = std::max(first, n - named);
-                break;
-            case DiceKeep::Rule::DropHighest:
-                first = std::max(first, named);
-                break;
-            case DiceKeep::Rule::DropLowest:
-                end = std::min(end, n - named);
-                break;
-        }
-    }
-    return {first, std::max(first, end)};
+std::pair<std::uint64_t, std::uint64_t> keptFromHighest(const std::vector<DiceKeep>& keeps,
+                                                        std::uint64_t n) {
+    const auto [from, to] = keptRanks(keeps, n);
+    return {n - to, std::max(n - to, n - from)};
 }
 
 // The sum of contribution(value) over the dice in ranks [first, end) from the highest of
@@ -963,8 +946,8 @@ std::optional<Distribution<Chance>> keptExplodingRolls(const DiceNode& node,
             most =
                 index == 0 ? part(roll.valueAt(index)) : std::max(most, part(roll.valueAt(index)));
         }
-        const auto [first, end] =
-            keptRanks(modifiers.keeps, count * (static_cast<std::uint64_t>(mostExplosions) + 1));
+        const auto [first, end] = keptFromHighest(
+            modifiers.keeps, count * (static_cast<std::uint64_t>(mostExplosions) + 1));
         kept.highest = std::max(kept.highest, static_cast<Wide>(end - first) * most);
         return kept;
     };
@@ -1021,7 +1004,7 @@ std::optional<Distribution<Chance>> keptExplodingRolls(const DiceNode& node,
                 }
                 continue;
             }
-            const auto [first, end] = keptRanks(modifiers.keeps, rolls + count);
+            const auto [first, end] = keptFromHighest(modifiers.keeps, rolls + count);
             const std::uint64_t topSize = againOnTop ? rolls : count;
             // The ranks of each pool, from its own highest.
             const auto within = [](std::uint64_t from, std::uint64_t to, std::uint64_t offset,
@@ -1178,7 +1161,7 @@ Distribution<Chance> rolledInTurn(const DiceNode& node, const Distribution<Chanc
     for (const auto& [state, weight] : states) {
         Wide sum = kept ? 0 : state.second[0];
         if (kept) {
-            const auto [first, end] = keptRanks(modifiers.keeps, state.second.size());
+            const auto [first, end] = keptFromHighest(modifiers.keeps, state.second.size());
             for (std::uint64_t rank = first; rank < end; ++rank) {
                 sum += part(state.second[rank]);
             }
@@ -1208,7 +1191,7 @@ Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide
         switch (modifiers.explosion) {
             case DiceModifiers::Explosion::None:
                 if (kept) {
-                    const auto [first, end] = keptRanks(modifiers.keeps, count);
+                    const auto [first, end] = keptFromHighest(modifiers.keeps, count);
                     return rankedDice(roll, count, first, end, part, work);
                 }
                 return power(scored ? mapped(roll, part, everyFace) : roll, count, work,
@@ -1217,7 +1200,7 @@ Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide
                 Ends grows;
                 const Distribution<Chance> die = explodedDie(node, roll, false, grows, work);
                 if (kept) {
-                    const auto [first, end] = keptRanks(modifiers.keeps, count);
+                    const auto [first, end] = keptFromHighest(modifiers.keeps, count);
                     return rankedDice(die, count, first, end, part, work);
                 }
                 if (scored) {
@@ -1243,7 +1226,7 @@ Distribution<Weight> groupOfDice(const DiceNode& node, std::uint64_t count, Wide
     } else {
         const Distribution<Weight> roll = clampedRoll<Weight>(node, sides, work);
         if (kept) {
-            const auto [first, end] = keptRanks(modifiers.keeps, count);
+            const auto [first, end] = keptFromHighest(modifiers.keeps, count);
             return rankedDice(roll, count, first, end, part, work);
         }
         return power(scored ? mapped(roll, part, everyFace) : roll, count, work,
@@ -1503,7 +1486,7 @@ NodeOdds<Weight> rollGroupOdds(const DiceNode& node, Work& work) {
                     items.push_back(atoms);
                 }
             }
-            const auto [first, end] = keptRanks(modifiers.keeps, items.size());
+            const auto [first, end] = keptFromHighest(modifiers.keeps, items.size());
             value = fromSums(rankedItems(items, first, end, work), true, work);
             for (const auto& [rested, sign] : rest) {
                 NodeOdds<Weight> more = nodeOdds<Weight>(*rested, work);
@@ -1551,7 +1534,7 @@ NodeOdds<Weight> rollGroupOdds(const DiceNode& node, Work& work) {
         });
         items.push_back(std::move(atoms));
     }
-    const auto [first, end] = keptRanks(modifiers.keeps, items.size());
+    const auto [first, end] = keptFromHighest(modifiers.keeps, items.size());
     return fromSums(rankedItems(items, first, end, work), node.whole || scored, work);
 }
 

@@ -70,25 +70,8 @@ struct RolledDice {
 };
 
 // The ranks (in ascending order of value) every keep of a pool of n keeps: [from, to).
-std::pair<std::size_t, std::size_t> keptRanks(const std::vector<DiceKeep>& keeps, std::size_t n) {
-    std::size_t from = 0, to = n;
-    for (const DiceKeep& rule : keeps) {
-        const std::size_t count = rule.count < n ? static_cast<std::size_t>(rule.count) : n;
-        switch (rule.rule) {
-            case DiceKeep::Rule::KeepHighest:
-                from = std::max(from, n - count);
-                break;
-            case DiceKeep::Rule::KeepLowest:
-                to = std::min(to, count);
-                break;
-            case DiceKeep::Rule::DropHighest:
-                to = std::min(to, n - count);
-                break;
-            case DiceKeep::Rule::DropLowest:
-                from = std::max(from, count);
-                break;
-        }
-    }
+std::pair<std::size_t, std::size_t> keptRanksOf(const std::vector<DiceKeep>& keeps, std::size_t n) {
+    const auto [from, to] = keptRanks(keeps, n);
     return {from, std::max(from, to)};
 }
 
@@ -110,7 +93,7 @@ std::vector<std::size_t> ranking(const std::vector<std::int64_t>& values, bool e
 // Which of values every keep keeps (true where kept).
 std::vector<bool> keptOf(const std::vector<DiceKeep>& keeps,
                          const std::vector<std::int64_t>& values) {
-    const auto [from, to] = keptRanks(keeps, values.size());
+    const auto [from, to] = keptRanksOf(keeps, values.size());
     std::vector<bool> kept(values.size(), false);
     const std::vector<std::size_t> order = ranking(values, to == values.size() && from > 0);
     for (std::size_t rank = from; rank < to; ++rank) {
@@ -121,7 +104,7 @@ std::vector<bool> keptOf(const std::vector<DiceKeep>& keeps,
 
 // The sum of the values every keep keeps, without telling which they are.
 Wide keptSum(const std::vector<DiceKeep>& keeps, std::vector<std::int64_t> values) {
-    const auto [from, to] = keptRanks(keeps, values.size());
+    const auto [from, to] = keptRanksOf(keeps, values.size());
     if (from >= to) {
         return 0;
     }
